@@ -1,0 +1,65 @@
+#include "cover.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace tagsnp {
+
+void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
+              std::vector<SnpCover>& snpTable, int& tagNum) {
+  tagNum = 0;
+  snpTable.clear();
+  if (columns.typeCount == 0) return;
+  ColumnSplit split(columns.typeCount);
+  snpTable.resize(columns.columnCount);
+  for (std::size_t c = 0; c < columns.columnCount; ++c) {
+    split.load(columns.column(c));
+    snpTable[c] = {static_cast<int>(c), split.separatedPairs()};
+  }
+  sortData1(snpTable);
+  setCoverHelp(columns, pairTable, snpTable, tagNum);
+}
+
+void sortData1(std::vector<SnpCover>& snpTable) {
+  std::stable_sort(snpTable.begin(), snpTable.end(), [](const SnpCover& x, const SnpCover& y) {
+    return x.pairCount > y.pairCount;
+  });
+}
+
+void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
+                  const std::vector<SnpCover>& snpTable, int& tagNum) {
+  const std::size_t n = columns.typeCount;
+  // Pairs still to cover, both (a, b) and (b, a) set; open[t] counts row t.
+  BitMatrix uncovered = pairTable.consensusDiffers;
+  std::vector<std::size_t> open(n);
+  std::size_t openBits = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    for (std::uint64_t word : uncovered.row(t)) open[t] += static_cast<std::size_t>(std::popcount(word));
+    openBits += open[t];
+  }
+  ColumnSplit split(n);
+  for (;;) {
+    auto taken = static_cast<std::size_t>(tagNum);
+    if (taken >= snpTable.size() || (openBits > 0 && snpTable[taken].pairCount == 0))
+      throw RunError("the ranked SNPs ran out before every pair of types was told apart");
+    split.load(columns.column(static_cast<std::size_t>(snpTable[taken].column)));
+    if (split.classCount() >= 2) {
+      for (std::size_t t = 0; t < n && openBits > 0; ++t) {
+        if (open[t] == 0 || !split.isDefinite(t)) continue;
+        std::span<std::uint64_t> row = uncovered.row(t);
+        std::span<const std::uint64_t> covered = split.separatedFrom(t);
+        std::size_t cleared = 0;
+        for (std::size_t w = 0; w < row.size(); ++w) {
+          cleared += static_cast<std::size_t>(std::popcount(row[w] & covered[w]));
+          row[w] &= ~covered[w];
+        }
+        open[t] -= cleared;
+        openBits -= cleared;
+      }
+    }
+    ++tagNum;
+    if (openBits == 0) return;
+  }
+}
+
+}  // namespace tagsnp

@@ -1,0 +1,28 @@
+// Tag SNP selection: rank the SNP columns once by the pairs of types they
+// tell apart, then take them from the top until every pair whose consensus
+// differ is told apart (a fixed-order prefix cover, not a greedy one).
+#pragma once
+
+#include <vector>
+
+#include "pairs.h"
+#include "records.h"
+
+namespace tagsnp {
+
+// Ranks the columns into `snpTable` and sets tagNum: its first tagNum
+// entries are the tag SNPs. With no kept type tagNum is 0 and the table
+// empty. Throws RunError if the ranking runs out before the cover is done.
+void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
+              std::vector<SnpCover>& snpTable, int& tagNum);
+
+// Sorts by pairCount, highest first; equal counts keep their order.
+void sortData1(std::vector<SnpCover>& snpTable);
+
+// Takes ranked entries until every pair marked consensusDiffers is told
+// apart; the entry that completes the cover counts, and at least one entry
+// is taken.
+void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
+                  const std::vector<SnpCover>& snpTable, int& tagNum);
+
+}  // namespace tagsnp

@@ -1,0 +1,101 @@
+#include "grouping.h"
+
+#include <algorithm>
+
+namespace tagsnp {
+namespace {
+
+// Sizes of the runs of equal keys, in table order.
+std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows) {
+  std::vector<std::int64_t> sizes;
+  for (std::size_t j = 0; j < rows.size(); ++j) {
+    if (j == 0 || rows[j].typeKey != rows[j - 1].typeKey)
+      sizes.push_back(1);
+    else
+      ++sizes.back();
+  }
+  return sizes;
+}
+
+}  // namespace
+
+void sortData(PeopleTable& table) {
+  std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
+    return x.typeKey < y.typeKey;
+  });
+}
+
+void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts) {
+  std::vector<std::int64_t> sizes = runLengths(table);
+  counts.typeNum = sizes.size();
+  if (castTable.rows.size() < sizes.size()) castTable.rows.resize(sizes.size());
+  for (std::size_t t = 0; t < sizes.size(); ++t) castTable.rows[t].memberCount = sizes[t];
+}
+
+void castData1(const PeopleTable& table, CastTable& castTable) {
+  castTable.rows.clear();
+  castTable.consensusStore.clear();
+  for (std::size_t j = 0; j < table.size(); ++j)
+    if (j == 0 || table[j].typeKey != table[j - 1].typeKey) castTable.rows.push_back(table[j]);
+}
+
+std::vector<char> Entropy(std::span<const PersonRecord> rows,
+                          std::span<const std::int64_t> groupSizes) {
+  if (rows.empty()) return {};
+  const std::size_t length = rows.front().haplotype.size();
+  std::vector<char> consensus(groupSizes.size() * length);
+  std::vector<unsigned char> disagree(length);
+  std::size_t row = 0;
+  for (std::size_t g = 0; g < groupSizes.size(); ++g) {
+    const char* first = rows[row].haplotype.data();
+    std::fill(disagree.begin(), disagree.end(), 0);
+    for (std::int64_t k = 1; k < groupSizes[g]; ++k) {
+      const char* member = rows[row + static_cast<std::size_t>(k)].haplotype.data();
+      for (std::size_t c = 0; c < length; ++c) disagree[c] |= member[c] != first[c];
+    }
+    char* out = consensus.data() + g * length;
+    for (std::size_t c = 0; c < length; ++c) out[c] = disagree[c] ? kMaskCharacter : first[c];
+    row += static_cast<std::size_t>(groupSizes[g]);
+  }
+  return consensus;
+}
+
+void castData2(PeopleTable& table, CastTable& castTable) {
+  std::vector<std::int64_t> sizes = runLengths(table);
+  castTable.consensusStore = Entropy(table, sizes);
+  castTable.rows.resize(sizes.size());
+  const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
+  std::size_t row = 0;
+  for (std::size_t g = 0; g < sizes.size(); ++g) {
+    std::string_view consensus(castTable.consensusStore.data() + g * length, length);
+    castTable.rows[g] = table[row];
+    castTable.rows[g].haplotype = consensus;
+    for (std::int64_t k = 0; k < sizes[g]; ++k) table[row++].haplotype = consensus;
+  }
+}
+
+void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
+                    RunCounts& counts) {
+  std::size_t kept = 0;
+  std::size_t keptRows = 0;
+  std::size_t start = 0;
+  for (std::size_t t = 0; t < counts.typeNum; ++t) {
+    auto members = static_cast<std::size_t>(castTable.rows[t].memberCount);
+    if (members == 1) {
+      ++counts.alleleNumberOne;
+    } else {
+      castTable.rows[kept++] = castTable.rows[t];
+      for (std::size_t k = 0; k < members; ++k, ++keptRows) {
+        table[keptRows] = table[start + k];
+        copy[keptRows] = copy[start + k];
+      }
+    }
+    start += members;
+  }
+  castTable.rows.resize(kept);
+  counts.typeNum -= counts.alleleNumberOne;
+  table.resize(keptRows);
+  copy.resize(keptRows);
+}
+
+}  // namespace tagsnp

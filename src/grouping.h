@@ -1,0 +1,37 @@
+// Ordering the records by type, counting types, grouping and masking.
+#pragma once
+
+#include <span>
+
+#include "records.h"
+
+namespace tagsnp {
+
+// Sorts the rows by type key, stably: members of a type keep file order.
+void sortData(PeopleTable& table);
+
+// Counts the runs of equal keys of a sorted table: sets counts.typeNum and
+// castTable.rows[t].memberCount for each type t.
+void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts);
+
+// One representative per type: the first member of each run of equal keys.
+void castData1(const PeopleTable& table, CastTable& castTable);
+
+// Regroups the kept rows and masks each type: castTable row t then views
+// the consensus of type t, and every row of `table` views its type's
+// consensus (its masked haplotype).
+void castData2(PeopleTable& table, CastTable& castTable);
+
+// The consensus of each group of consecutive rows, `groupSizes` rows each:
+// the common allele where all members agree, the mask character where they
+// do not. Returns the groups' consensus haplotypes back to back, each of
+// the length of the first row's haplotype.
+std::vector<char> Entropy(std::span<const PersonRecord> rows,
+                          std::span<const std::int64_t> groupSizes);
+
+// Removes every type with a single member from the three tables, lowers
+// counts.typeNum and counts the removed types in counts.alleleNumberOne.
+void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
+                    RunCounts& counts);
+
+}  // namespace tagsnp

@@ -1,0 +1,272 @@
+#include "io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace tagsnp {
+namespace {
+
+// Closes a descriptor when it goes out of scope.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+// Reads until end of file into `bytes`, growing it as needed.
+bool readAll(int fd, std::vector<char>& bytes, std::size_t expected, std::string& reason) {
+  std::size_t used = bytes.size();
+  bytes.resize(std::max<std::size_t>(used + expected + 1, used + 65536));
+  for (;;) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      reason = systemReason(errno);
+      return false;
+    }
+    if (got == 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  bytes.resize(used);
+  bytes.shrink_to_fit();
+  return true;
+}
+
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::string shown(text.substr(0, kShown));
+  for (char& ch : shown)
+    if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
+  return "'" + shown + (text.size() > kShown ? "...'" : "'");
+}
+
+// Calls `visit(lineNumber, line)` for each line without its newline; a
+// final line without a newline counts, an empty tail after it does not.
+template <typename Visit>
+void forEachLine(std::string_view text, Visit visit) {
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    std::size_t end = found ? static_cast<const char*>(found) - text.data() : text.size();
+    visit(++lineNumber, text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+void rejectNul(const InputFile& file, std::size_t lineNumber, std::string_view line) {
+  if (std::memchr(line.data(), '\0', line.size()) != nullptr)
+    throw InputError({file.path, lineNumber, "the line holds a NUL byte; expected text"});
+}
+
+}  // namespace
+
+std::optional<InputFile> loadFile(const std::string& path, std::string& reason) {
+  // Non-blocking open so that a FIFO without a writer cannot hang the run.
+  Descriptor in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (in.fd < 0) {
+    reason = systemReason(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  if (::fstat(in.fd, &info) != 0) {
+    reason = systemReason(errno);
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    reason = systemReason(EISDIR);
+    return std::nullopt;
+  }
+  InputFile file{path, {}};
+  if (S_ISFIFO(info.st_mode)) {
+    // A first read tells a FIFO with a writer (data or EAGAIN) from one
+    // that nobody writes to (end of file at once).
+    char first[4096];
+    ssize_t got;
+    do {
+      got = ::read(in.fd, first, sizeof first);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) {
+      reason = "nothing is writing to this FIFO";
+      return std::nullopt;
+    }
+    if (got < 0 && errno != EAGAIN) {
+      reason = systemReason(errno);
+      return std::nullopt;
+    }
+    if (got > 0) file.bytes.assign(first, first + got);
+  }
+  int flags = ::fcntl(in.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = systemReason(errno);
+    return std::nullopt;
+  }
+  std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
+  if (!readAll(in.fd, file.bytes, expected, reason)) return std::nullopt;
+  return file;
+}
+
+std::optional<TypeKey> parseTypeKey(std::string_view label) {
+  std::size_t i = 0;
+  while (i < label.size() && (label[i] == ' ' || (label[i] >= '\t' && label[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < label.size() && (label[i] == '+' || label[i] == '-')) negative = label[i++] == '-';
+  TypeKey key;
+  // Accumulate negatively so that the most negative value fits too.
+  std::int64_t value = 0;
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  for (; i < label.size() && label[i] >= '0' && label[i] <= '9'; ++i) {
+    int digit = label[i] - '0';
+    if (value < (kMin + digit) / 10) return std::nullopt;
+    value = value * 10 - digit;
+    key.hasDigits = true;
+  }
+  if (!negative) {
+    if (value == kMin) return std::nullopt;
+    value = -value;
+  }
+  key.value = value;
+  return key;
+}
+
+std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
+                                 RunCounts& counts) {
+  table.clear();
+  std::vector<Diagnostic> warnings;
+  std::size_t labelsWithoutNumber = 0;
+  Diagnostic firstWithoutNumber;
+  forEachLine(file.text(), [&](std::size_t lineNumber, std::string_view line) {
+    rejectNul(file, lineNumber, line);
+    if (isBlank(line)) return;
+    auto fail = [&](const std::string& what) { throw InputError({file.path, lineNumber, what}); };
+    std::size_t labelStart = line.find_first_not_of('\t');
+    std::size_t tab = line.find('\t', labelStart);
+    if (tab == std::string_view::npos)
+      fail("expected a type label, a tab and a haplotype, but the line has no tab");
+    PersonRecord record;
+    record.line = lineNumber;
+    record.typeLabel = line.substr(labelStart, tab - labelStart);
+    record.haplotype = line.substr(tab + 1);
+    if (record.haplotype.empty() || record.haplotype == "\r")
+      fail("the haplotype after the tab is empty; expected one allele character per SNP column");
+    auto key = parseTypeKey(record.typeLabel);
+    if (!key) fail("type label " + quoted(record.typeLabel) + " is a number too large for 64 bits");
+    record.typeKey = key->value;
+    if (!key->hasDigits && labelsWithoutNumber++ == 0)
+      firstWithoutNumber = {file.path, lineNumber, quoted(record.typeLabel)};
+    if (!table.empty() && record.haplotype.size() != table.front().haplotype.size()) {
+      std::string_view first = table.front().haplotype;
+      std::string what = "haplotype has " + std::to_string(record.haplotype.size()) +
+                         " characters, but the first record's (line " +
+                         std::to_string(table.front().line) + ") has " +
+                         std::to_string(first.size());
+      if ((first.back() == '\r') != (record.haplotype.back() == '\r'))
+        what += "; the file mixes CR LF and LF line endings";
+      fail(what);
+    }
+    table.push_back(record);
+  });
+  if (labelsWithoutNumber > 0) {
+    firstWithoutNumber.message = "type label " + firstWithoutNumber.message +
+                                 " has no leading number and is read as type 0 (" +
+                                 std::to_string(labelsWithoutNumber) +
+                                 (labelsWithoutNumber == 1 ? " label was" : " labels were") +
+                                 " read this way)";
+    warnings.push_back(firstWithoutNumber);
+  }
+  copy = table;
+  counts.peopleNum = table.size();
+  return warnings;
+}
+
+std::vector<std::string_view> readFile1(const InputFile& file) {
+  std::vector<std::string_view> names;
+  forEachLine(file.text(), [&](std::size_t lineNumber, std::string_view line) {
+    rejectNul(file, lineNumber, line);
+    names.push_back(line);
+  });
+  return names;
+}
+
+std::string writeFile(std::span<const std::string_view> names, int tagNum,
+                      std::span<const SnpCover> snpTable) {
+  std::string report = "total " + std::to_string(tagNum) + " tag SNP\n";
+  report += "\n\n" + std::string(41, '-') + "\n\n";
+  for (int i = 0; i < tagNum; ++i) {
+    auto column = static_cast<std::size_t>(snpTable[static_cast<std::size_t>(i)].column);
+    if (column < names.size()) report += names[column];
+    report += '\n';
+  }
+  return report;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+[[noreturn]] void failWriting(const std::string& path, int error) {
+  throw RunError("cannot write " + path + ": " + systemReason(error));
+}
+
+}  // namespace
+
+void replaceFile(const std::string& path, std::string_view text) {
+  struct stat existing {};
+  bool exists = ::stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) failWriting(path, EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    Descriptor out{::open(path.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(path, errno);
+    return;
+  }
+  std::size_t slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temporary = directory + "." + base + ".XXXXXX";
+  Descriptor out{::mkstemp(temporary.data())};
+  if (out.fd < 0) failWriting(path, errno);
+  // Give the new file the mode that creating it directly would give.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
+  bool ok = ::fchmod(out.fd, mode) == 0 && writeAll(out.fd, text) && ::fsync(out.fd) == 0;
+  int error = errno;
+  if (ok) {
+    ok = ::close(out.fd) == 0;
+    error = errno;
+    out.fd = -1;
+  }
+  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.c_str());
+    failWriting(path, error);
+  }
+}
+
+}  // namespace tagsnp

@@ -1,0 +1,55 @@
+// Reading the two input files and writing the report.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records.h"
+
+namespace tagsnp {
+
+// A whole input file in memory; records and names view its bytes.
+struct InputFile {
+  std::string path;
+  std::vector<char> bytes;
+
+  std::string_view text() const { return {bytes.data(), bytes.size()}; }
+};
+
+// Reads a whole file (a regular file, a pipe or a FIFO with a writer).
+// Returns nothing and sets `reason` when it cannot be opened or read.
+std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
+
+// The number a type label stands for, as C's decimal conversion reads it:
+// leading white space, an optional sign, then digits; 0 when no digit
+// follows. Returns nothing when the number does not fit 64 bits.
+struct TypeKey {
+  std::int64_t value = 0;
+  bool hasDigits = false;
+};
+std::optional<TypeKey> parseTypeKey(std::string_view label);
+
+// Parses the people file into `table` and `copy` (the same rows) and sets
+// counts.peopleNum. Blank lines are skipped. Throws InputError on a
+// malformed line; returns warnings about lines it read nonetheless.
+std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
+                                 RunCounts& counts);
+
+// Splits the names file into one name per line; name i names column i.
+// Throws InputError on a NUL byte.
+std::vector<std::string_view> readFile1(const InputFile& file);
+
+// The report text: header, separator block, one name per chosen column.
+std::string writeFile(std::span<const std::string_view> names, int tagNum,
+                      std::span<const SnpCover> snpTable);
+
+// Replaces `path` with `text`: written to a temporary file beside it and
+// renamed over it once complete, so an existing file is never left half
+// written. A path that exists and is not a regular file or a directory
+// (a terminal, a pipe) is written directly. Throws RunError on failure.
+void replaceFile(const std::string& path, std::string_view text);
+
+}  // namespace tagsnp

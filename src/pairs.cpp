@@ -1,0 +1,257 @@
+#include "pairs.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <tuple>
+#include <unordered_set>
+
+namespace tagsnp {
+namespace {
+
+std::size_t popcount(std::span<const std::uint64_t> bits) {
+  std::size_t count = 0;
+  for (std::uint64_t word : bits) count += static_cast<std::size_t>(std::popcount(word));
+  return count;
+}
+
+// A fast 64-bit hash of a haplotype; equal hashes are confirmed by memcmp.
+std::uint64_t hashBytes(std::string_view text) {
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+  auto mix = [&hash](std::uint64_t word) {
+    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
+    hash ^= hash >> 31;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    mix(word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  mix(tail);
+  return hash;
+}
+
+// Whether two ascending id lists share an id.
+bool intersects(const std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y) {
+  auto i = x.begin();
+  auto j = y.begin();
+  while (i != x.end() && j != y.end()) {
+    if (*i == *j) return true;
+    if (*i < *j)
+      ++i;
+    else
+      ++j;
+  }
+  return false;
+}
+
+}  // namespace
+
+ConsensusColumns transposeConsensus(const CastTable& castTable, std::size_t typeCount) {
+  ConsensusColumns columns;
+  columns.typeCount = typeCount;
+  columns.columnCount = typeCount == 0 ? 0 : castTable.rows[0].haplotype.size();
+  columns.alleles.resize(typeCount * columns.columnCount);
+  for (std::size_t t = 0; t < typeCount; ++t) {
+    const char* haplotype = castTable.rows[t].haplotype.data();
+    for (std::size_t c = 0; c < columns.columnCount; ++c)
+      columns.alleles[c * typeCount + t] = haplotype[c];
+  }
+  return columns;
+}
+
+ColumnSplit::ColumnSplit(std::size_t typeCount)
+    : typeCount_(typeCount),
+      words_((typeCount + 63) / 64),
+      typeClass_(typeCount, -1),
+      none_(words_, 0) {
+  classOf_.fill(-1);
+}
+
+void ColumnSplit::load(std::string_view alleles) {
+  for (unsigned char allele : classAllele_) classOf_[allele] = -1;
+  classAllele_.clear();
+  classSizes_.clear();
+  separated_.clear();
+  for (std::size_t t = 0; t < typeCount_; ++t) {
+    auto allele = static_cast<unsigned char>(alleles[t]);
+    if (allele == static_cast<unsigned char>(kMaskCharacter)) {
+      typeClass_[t] = -1;
+      continue;
+    }
+    int k = classOf_[allele];
+    if (k < 0) {
+      k = classOf_[allele] = static_cast<int>(classAllele_.size());
+      classAllele_.push_back(allele);
+      classSizes_.push_back(0);
+      separated_.resize(separated_.size() + words_, 0);
+    }
+    typeClass_[t] = k;
+    ++classSizes_[static_cast<std::size_t>(k)];
+    separated_[static_cast<std::size_t>(k) * words_ + t / 64] |= std::uint64_t{1} << (t % 64);
+  }
+  if (classAllele_.size() < 2) {
+    std::fill(separated_.begin(), separated_.end(), 0);
+    return;
+  }
+  // Each class's bits turn from its members into the definite types outside it.
+  std::vector<std::uint64_t> definite(words_, 0);
+  for (std::size_t k = 0; k < classAllele_.size(); ++k)
+    for (std::size_t w = 0; w < words_; ++w) definite[w] |= separated_[k * words_ + w];
+  for (std::size_t k = 0; k < classAllele_.size(); ++k)
+    for (std::size_t w = 0; w < words_; ++w)
+      separated_[k * words_ + w] = definite[w] & ~separated_[k * words_ + w];
+}
+
+std::span<const std::uint64_t> ColumnSplit::separatedFrom(std::size_t type) const {
+  int k = typeClass_[type];
+  if (k < 0) return none_;
+  return {separated_.data() + static_cast<std::size_t>(k) * words_, words_};
+}
+
+std::int64_t ColumnSplit::separatedPairs() const {
+  std::int64_t definite = std::accumulate(classSizes_.begin(), classSizes_.end(), std::int64_t{0});
+  std::int64_t pairs = definite * (definite - 1) / 2;
+  for (std::int64_t size : classSizes_) pairs -= size * (size - 1) / 2;
+  return pairs;
+}
+
+void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n) {
+  pairTable.typeCount = n;
+  pairTable.consensusDiffers = BitMatrix(n);
+  pairTable.membersDiffer = BitMatrix(n);
+  if (n < 2) return;
+  ColumnSplit split(n);
+  // Rows that still lack some pair; a complete row gains nothing more.
+  std::vector<std::size_t> open(n);
+  std::iota(open.begin(), open.end(), std::size_t{0});
+  std::size_t sincePrune = 0;
+  for (std::size_t c = 0; c < columns.columnCount && !open.empty(); ++c) {
+    split.load(columns.column(c));
+    if (split.classCount() < 2) continue;
+    for (std::size_t t : open) {
+      if (!split.isDefinite(t)) continue;
+      std::span<std::uint64_t> row = pairTable.consensusDiffers.row(t);
+      std::span<const std::uint64_t> other = split.separatedFrom(t);
+      for (std::size_t w = 0; w < row.size(); ++w) row[w] |= other[w];
+    }
+    if (++sincePrune == 64) {
+      sincePrune = 0;
+      std::erase_if(open, [&](std::size_t t) {
+        return popcount(pairTable.consensusDiffers.row(t)) == n - 1;
+      });
+    }
+  }
+}
+
+IndexList consensusColumns(const CastTable& castTable, std::size_t a, std::size_t b) {
+  IndexList columns;
+  std::string_view x = castTable.rows[a].haplotype;
+  std::string_view y = castTable.rows[b].haplotype;
+  for (std::size_t c = 0; c < x.size(); ++c)
+    if (x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter)
+      insert(columns, static_cast<int>(c));
+  return columns;
+}
+
+void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable& pairTable,
+                 std::size_t n) {
+  const BitMatrix& consensus = pairTable.consensusDiffers;
+  std::vector<std::size_t> start(n + 1, 0);
+  for (std::size_t t = 0; t < n; ++t)
+    start[t + 1] = start[t] + static_cast<std::size_t>(castTable.rows[t].memberCount);
+  // Only types with some pair of agreeing consensus need their members' ids.
+  std::vector<bool> involved(n);
+  std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+  for (std::size_t t = 0; t < n; ++t) {
+    involved[t] = popcount(consensus.row(t)) < n - 1;
+    if (involved[t])
+      for (std::size_t r = start[t]; r < start[t + 1]; ++r)
+        hashed.emplace_back(hashBytes(copy[r].haplotype), r);
+  }
+  if (hashed.empty()) return;
+  // Number the distinct haplotypes: equal hashes are compared byte by byte.
+  std::sort(hashed.begin(), hashed.end());
+  std::vector<std::uint32_t> idOfRow(copy.size(), 0);
+  std::vector<std::size_t> distinctInRun;
+  std::vector<std::uint32_t> idInRun;
+  std::uint32_t nextId = 0;
+  for (std::size_t i = 0; i < hashed.size(); ++i) {
+    if (i == 0 || hashed[i].first != hashed[i - 1].first) {
+      distinctInRun.clear();
+      idInRun.clear();
+    }
+    std::size_t row = hashed[i].second;
+    std::size_t k = 0;
+    while (k < distinctInRun.size() && copy[distinctInRun[k]].haplotype != copy[row].haplotype) ++k;
+    if (k == distinctInRun.size()) {
+      distinctInRun.push_back(row);
+      idInRun.push_back(nextId++);
+    }
+    idOfRow[row] = idInRun[k];
+  }
+  std::vector<std::vector<std::uint32_t>> idsOfType(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    if (!involved[t]) continue;
+    auto& ids = idsOfType[t];
+    for (std::size_t r = start[t]; r < start[t + 1]; ++r) ids.push_back(idOfRow[r]);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+  for (std::size_t a = 0; a < n; ++a) {
+    if (!involved[a]) continue;
+    std::span<const std::uint64_t> row = consensus.row(a);
+    for (std::size_t w = (a + 1) / 64; w < row.size(); ++w) {
+      std::uint64_t agree = ~row[w];
+      while (agree) {
+        std::size_t b = w * 64 + static_cast<std::size_t>(std::countr_zero(agree));
+        agree &= agree - 1;
+        if (b <= a || b >= n) continue;
+        if (!intersects(idsOfType[a], idsOfType[b])) {
+          pairTable.membersDiffer.set(a, b);
+          pairTable.membersDiffer.set(b, a);
+        }
+      }
+    }
+  }
+}
+
+MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair,
+                              std::size_t startA, std::size_t startB, std::size_t countA,
+                              std::size_t countB) {
+  (void)typePair;
+  MemberComparison result;
+  std::span<const PersonRecord> membersA(copy.data() + startA, countA);
+  std::span<const PersonRecord> membersB(copy.data() + startB, countB);
+  std::unordered_set<std::string_view> haplotypesA;
+  for (const PersonRecord& member : membersA) haplotypesA.insert(member.haplotype);
+  for (const PersonRecord& member : membersB)
+    if (haplotypesA.contains(member.haplotype)) return result;
+  result.membersDiffer = true;
+  // Column c is first found at member pair (0, y) for the first member y of
+  // B that differs from A's first member there; if no member of B does,
+  // at pair (x, 0) for the first member x of A that differs.
+  const std::size_t length = copy.empty() ? 0 : copy.front().haplotype.size();
+  std::vector<std::tuple<std::size_t, std::size_t, int>> found;
+  for (std::size_t c = 0; c < length; ++c) {
+    char first = membersA[0].haplotype[c];
+    std::size_t y = 0;
+    while (y < countB && membersB[y].haplotype[c] == first) ++y;
+    if (y < countB) {
+      found.emplace_back(0, y, static_cast<int>(c));
+      continue;
+    }
+    std::size_t x = 1;
+    while (x < countA && membersA[x].haplotype[c] == first) ++x;
+    if (x < countA) found.emplace_back(x, 0, static_cast<int>(c));
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& entry : found) insert(result.columns, std::get<2>(entry));
+  return result;
+}
+
+}  // namespace tagsnp

@@ -1,0 +1,26 @@
+#include "pipeline.h"
+
+#include "grouping.h"
+
+namespace tagsnp {
+
+void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTables& tables) {
+  RunTables& t = tables;
+  t.tagNum = 0;
+  if (peopleFile) t.warnings = readFile(*peopleFile, t.peopleTable, t.peopleCopy, t.counts);
+  if (namesFile) t.snpNames = readFile1(*namesFile);
+  sortData(t.peopleTable);
+  sortData(t.peopleCopy);
+  castData1(t.peopleTable, t.castTable);
+  typeNumber(t.peopleTable, t.castTable, t.counts);
+  excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);
+  castData2(t.peopleTable, t.castTable);
+  typeNumber(t.peopleCopy, t.castTable, t.counts);
+  const std::size_t n = t.counts.typeNum;
+  t.consensusColumns = transposeConsensus(t.castTable, n);
+  pairCompare(t.consensusColumns, t.pairTable, n);
+  dataPropose(t.peopleCopy, t.castTable, t.pairTable, n);
+  setCover(t.consensusColumns, t.pairTable, t.snpTable, t.tagNum);
+}
+
+}  // namespace tagsnp

@@ -1,0 +1,33 @@
+// The stages of one run, in their fixed order, over files already loaded.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cover.h"
+#include "io.h"
+#include "pairs.h"
+#include "records.h"
+
+namespace tagsnp {
+
+// Every table of a run; records and names view the input files' bytes, so
+// the files must outlive it.
+struct RunTables {
+  PeopleTable peopleTable;
+  PeopleTable peopleCopy;
+  CastTable castTable;
+  RunCounts counts;
+  ConsensusColumns consensusColumns;
+  PairTable pairTable;
+  std::vector<SnpCover> snpTable;
+  int tagNum = 0;
+  std::vector<std::string_view> snpNames;
+  std::vector<Diagnostic> warnings;
+};
+
+// Reads the files that could be loaded (null for one that could not),
+// groups, compares and selects. Throws InputError or RunError.
+void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTables& tables);
+
+}  // namespace tagsnp

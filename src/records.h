@@ -1,0 +1,139 @@
+// Records shared by every stage of the pipeline.
+//
+// The people file's bytes are loaded once and every record refers into them
+// with string views, so a panel costs one copy of its file plus a few words a
+// record. Tables are vectors sized to their input; there are no capacities.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagsnp {
+
+// The allele character that stands for "no definite allele".
+inline constexpr char kMaskCharacter = '-';
+
+// One line of the people file.
+struct PersonRecord {
+  std::string_view typeLabel;    // label text as written
+  std::string_view haplotype;    // one allele character per SNP column
+  std::int64_t typeKey = 0;      // the label's number, read once
+  std::int64_t memberCount = 0;  // castTable only: members of the type
+  std::size_t line = 0;          // line of the people file (1-based)
+};
+
+using PeopleTable = std::vector<PersonRecord>;
+
+// One representative record per type, type t in row t. After the masking
+// pass each row's haplotype views the type's consensus in `consensusStore`.
+struct CastTable {
+  std::vector<PersonRecord> rows;
+  std::vector<char> consensusStore;  // typeNum × L masked haplotypes
+
+  CastTable() = default;
+  CastTable(const CastTable&) = delete;  // rows view consensusStore
+  CastTable& operator=(const CastTable&) = delete;
+  CastTable(CastTable&&) = default;
+  CastTable& operator=(CastTable&&) = default;
+};
+
+// Counters of the run; the active records are the first
+// peopleNum - alleleNumberOne rows of the people tables.
+struct RunCounts {
+  std::size_t peopleNum = 0;        // records read
+  std::size_t alleleNumberOne = 0;  // single-member types removed
+  std::size_t typeNum = 0;          // current number of types
+};
+
+// A list of indices in insertion order.
+using IndexList = std::vector<int>;
+
+// Appends in constant time. On allocation failure prints the out-of-memory
+// message on standard output and rethrows, so the run ends without a report.
+void insert(IndexList& list, int number);
+
+// Square bit matrix over types: bit (a, b) of row a.
+class BitMatrix {
+ public:
+  BitMatrix() = default;
+  explicit BitMatrix(std::size_t side)
+      : side_(side), words_((side + 63) / 64), bits_(side * words_, 0) {}
+
+  std::size_t side() const { return side_; }
+  std::size_t wordsPerRow() const { return words_; }
+  bool test(std::size_t a, std::size_t b) const {
+    return (bits_[a * words_ + b / 64] >> (b % 64)) & 1u;
+  }
+  void set(std::size_t a, std::size_t b) {
+    bits_[a * words_ + b / 64] |= std::uint64_t{1} << (b % 64);
+  }
+  std::span<std::uint64_t> row(std::size_t a) {
+    return {bits_.data() + a * words_, words_};
+  }
+  std::span<const std::uint64_t> row(std::size_t a) const {
+    return {bits_.data() + a * words_, words_};
+  }
+
+ private:
+  std::size_t side_ = 0;
+  std::size_t words_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
+// One unordered pair of kept types, typeA < typeB.
+struct TypePair {
+  int typeA = 0;
+  int typeB = 0;
+  bool consensusDiffers = false;  // some column tells the consensus apart
+  bool membersDiffer = false;     // no member of A equals a member of B
+};
+
+// The marks of every pair of kept types, held as symmetric bit matrices.
+// Pairs are numbered a = 0 … n-2, b = a+1 … n-1; the columns that tell a
+// pair apart are derived on demand (pairColumns) rather than stored.
+struct PairTable {
+  std::size_t typeCount = 0;
+  BitMatrix consensusDiffers;
+  BitMatrix membersDiffer;
+
+  std::size_t pairCount() const { return typeCount < 2 ? 0 : typeCount * (typeCount - 1) / 2; }
+  TypePair pair(std::size_t a, std::size_t b) const {
+    return {static_cast<int>(a), static_cast<int>(b), consensusDiffers.test(a, b),
+            membersDiffer.test(a, b)};
+  }
+};
+
+// One SNP column in the ranking.
+struct SnpCover {
+  int column = 0;
+  std::int64_t pairCount = 0;  // pairs of kept types this column tells apart
+};
+
+// A message about one place of an input file; line 0 names no line.
+struct Diagnostic {
+  std::string file;
+  std::size_t line = 0;
+  std::string message;
+};
+
+// "tagsnp: KIND: FILE:LINE: message".
+std::string formatDiagnostic(std::string_view kind, const Diagnostic& diagnostic);
+
+// An input problem that ends the run.
+struct InputError : std::runtime_error {
+  explicit InputError(Diagnostic d) : std::runtime_error(d.message), diagnostic(std::move(d)) {}
+  Diagnostic diagnostic;
+};
+
+// A failure of the run that is not the input's fault (an output file, a
+// cover that cannot complete).
+struct RunError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace tagsnp
