@@ -1,0 +1,69 @@
+#include "cover.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace tagsnp {
+namespace {
+
+struct Selected {
+  std::vector<int> ranking;  // columns in ranked order
+  std::vector<std::int64_t> counts;
+  int tagNum = 0;
+};
+
+Selected select(const std::vector<std::string>& consensus) {
+  CastTable cast = testing::castOf(consensus);
+  ConsensusColumns columns = transposeConsensus(cast, consensus.size());
+  PairTable pairs;
+  pairCompare(columns, pairs, consensus.size());
+  std::vector<SnpCover> snpTable;
+  Selected s;
+  setCover(columns, pairs, snpTable, s.tagNum);
+  for (const SnpCover& entry : snpTable) {
+    s.ranking.push_back(entry.column);
+    s.counts.push_back(entry.pairCount);
+  }
+  return s;
+}
+
+TEST(SetCover, RanksByPairCountKeepingTiesInColumnOrder) {
+  // Column 5 separates (0,1),(0,2),(0,3); column 2 (1,2),(1,3); column 7 (1,3),(2,3).
+  Selected s = select({"AA-AAAA-", "AAAAACAA", "AACAACAA", "AACAACAC"});
+  EXPECT_EQ(std::vector<int>(s.ranking.begin(), s.ranking.begin() + 3), (std::vector<int>{5, 2, 7}));
+  EXPECT_EQ(std::vector<std::int64_t>(s.counts.begin(), s.counts.begin() + 3),
+            (std::vector<std::int64_t>{3, 2, 2}));
+  EXPECT_EQ(s.tagNum, 3);
+}
+
+TEST(SetCover, TakesRedundantRankedColumnsUntilTheCoverCompletes) {
+  // (0,1) only by column 5; (0,2) by 1, 2, 3, 4; (1,2) by 1, 2, 4.
+  Selected s = select({"AAAAAA", "AAA-AC", "ACCCC-"});
+  EXPECT_EQ(s.ranking, (std::vector<int>{1, 2, 4, 3, 5, 0}));
+  EXPECT_EQ(s.counts, (std::vector<std::int64_t>{2, 2, 2, 1, 1, 0}));
+  EXPECT_EQ(s.tagNum, 5);
+}
+
+TEST(SetCover, SmallCases) {
+  struct Case {
+    std::vector<std::string> consensus;
+    int tagNum;
+    int firstColumn;
+  };
+  const Case cases[] = {
+      {{"ACGTA"}, 1, 0},              // one type: column 0 still taken
+      {{"AAAC", "AAAG", "AAAT"}, 1, 3},  // one column separates every pair
+      {{"ACA", "GTA"}, 1, 0},          // equal counts: the lower column wins
+      {{"A-", "-C"}, 1, 0},            // no pair to tell apart
+  };
+  for (const Case& c : cases) {
+    Selected s = select(c.consensus);
+    EXPECT_EQ(s.tagNum, c.tagNum);
+    EXPECT_EQ(s.ranking.front(), c.firstColumn);
+  }
+  EXPECT_EQ(select({}).tagNum, 0);
+}
+
+}  // namespace
+}  // namespace tagsnp

@@ -1,0 +1,108 @@
+#include "grouping.h"
+
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+
+namespace tagsnp {
+namespace {
+
+using testing::peopleFile;
+
+struct Tables {
+  InputFile file;
+  PeopleTable table, copy;
+  CastTable cast;
+  RunCounts counts;
+
+  explicit Tables(const std::vector<std::pair<std::string, std::string>>& records)
+      : file(peopleFile(records)) {
+    readFile(file, table, copy, counts);
+    sortData(table);
+    sortData(copy);
+  }
+  std::vector<std::int64_t> keys() const {
+    std::vector<std::int64_t> k;
+    for (const auto& row : table) k.push_back(row.typeKey);
+    return k;
+  }
+  std::vector<std::int64_t> memberCounts() const {
+    std::vector<std::int64_t> m;
+    for (std::size_t t = 0; t < counts.typeNum; ++t) m.push_back(cast.rows[t].memberCount);
+    return m;
+  }
+};
+
+TEST(SortData, OrdersByKeyKeepingFileOrderWithinAType) {
+  Tables t({{"3", "A"}, {"1", "B"}, {"2", "C"}, {"01", "D"}, {"-4", "E"}});
+  EXPECT_EQ(t.keys(), (std::vector<std::int64_t>{-4, 1, 1, 2, 3}));
+  EXPECT_EQ(t.table[1].haplotype, "B");
+  EXPECT_EQ(t.table[2].haplotype, "D");
+  EXPECT_EQ(t.copy[2].haplotype, "D");
+}
+
+TEST(TypeNumber, CountsRunsOfEqualKeys) {
+  Tables t({{"1", "A"}, {"1", "A"}, {"01", "A"}, {"2", "A"}, {"5", "A"}, {"5", "A"}});
+  castData1(t.table, t.cast);
+  typeNumber(t.table, t.cast, t.counts);
+  EXPECT_EQ(t.counts.typeNum, 3u);
+  EXPECT_EQ(t.memberCounts(), (std::vector<std::int64_t>{3, 1, 2}));
+
+  Tables one(std::vector<std::pair<std::string, std::string>>{{"9", "AC"}});
+  castData1(one.table, one.cast);
+  typeNumber(one.table, one.cast, one.counts);
+  EXPECT_EQ(one.counts.typeNum, 1u);
+  EXPECT_EQ(one.memberCounts(), (std::vector<std::int64_t>{1}));
+}
+
+TEST(CastData1, TakesTheFirstMemberOfEachType) {
+  Tables t({{"4", "AA"}, {"9", "CC"}, {"4", "AG"}, {"9", "CG"}, {"9", "CT"}});
+  castData1(t.table, t.cast);
+  ASSERT_EQ(t.cast.rows.size(), 2u);
+  EXPECT_EQ(t.cast.rows[0].haplotype, "AA");
+  EXPECT_EQ(t.cast.rows[1].haplotype, "CC");
+}
+
+TEST(ExcludeTypeOne, DropsSingleMemberTypesFromAllTables) {
+  Tables t({{"1", "A"}, {"2", "B"}, {"2", "C"}, {"3", "D"}, {"4", "E"}, {"4", "F"}, {"4", "G"}});
+  castData1(t.table, t.cast);
+  typeNumber(t.table, t.cast, t.counts);
+  excludeTypeOne(t.table, t.copy, t.cast, t.counts);
+  EXPECT_EQ(t.counts.alleleNumberOne, 2u);
+  EXPECT_EQ(t.counts.typeNum, 2u);
+  EXPECT_EQ(t.counts.peopleNum, 7u);
+  EXPECT_EQ(t.keys(), (std::vector<std::int64_t>{2, 2, 4, 4, 4}));
+  EXPECT_EQ(t.copy[4].haplotype, "G");
+  EXPECT_EQ(t.cast.rows[0].haplotype, "B");
+  EXPECT_EQ(t.cast.rows[1].haplotype, "E");
+  EXPECT_EQ(t.memberCounts(), (std::vector<std::int64_t>{2, 3}));
+
+  Tables singles({{"1", "A"}, {"2", "B"}});
+  castData1(singles.table, singles.cast);
+  typeNumber(singles.table, singles.cast, singles.counts);
+  excludeTypeOne(singles.table, singles.copy, singles.cast, singles.counts);
+  EXPECT_EQ(singles.counts.typeNum, 0u);
+  EXPECT_TRUE(singles.table.empty());
+}
+
+TEST(CastData2, MasksColumnsWhereMembersDisagree) {
+  Tables t({{"1", "ACGT"}, {"2", "AAT-"}, {"1", "ACTT"}, {"2", "AAT-"},
+            {"3", "AACA"}, {"3", "AAGA"}, {"3", "GAGA"}});
+  castData1(t.table, t.cast);
+  typeNumber(t.table, t.cast, t.counts);
+  excludeTypeOne(t.table, t.copy, t.cast, t.counts);
+  castData2(t.table, t.cast);
+  typeNumber(t.copy, t.cast, t.counts);
+  ASSERT_EQ(t.counts.typeNum, 3u);
+  EXPECT_EQ(t.cast.rows[0].haplotype, "AC-T");
+  EXPECT_EQ(t.cast.rows[1].haplotype, "AAT-");  // agreeing members, masked input kept
+  EXPECT_EQ(t.cast.rows[2].haplotype, "-A-A");  // A, A, G masked in all three
+  EXPECT_EQ(t.table[0].haplotype, "AC-T");
+  EXPECT_EQ(t.table[1].haplotype, "AC-T");
+  EXPECT_EQ(t.copy[0].haplotype, "ACGT");
+  EXPECT_EQ(t.copy[1].haplotype, "ACTT");
+  EXPECT_EQ(t.memberCounts(), (std::vector<std::int64_t>{2, 2, 3}));
+}
+
+}  // namespace
+}  // namespace tagsnp

@@ -1,0 +1,238 @@
+// End-to-end: runs the built tagsnp in a fresh directory per case and checks
+// the exit status, standard output, standard error and the whole report.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSeparator = "\n\n" + std::string(41, '-') + "\n\n";
+const std::string kExamplePeople =
+    "3\tACGTAC\n1\tACGTTC\n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n";
+const std::string kExampleNames = "rs11\nrs12\nrs13\nrs14\nrs15\nrs16\n";
+const std::string kExampleReport = "total 2 tag SNP\n" + kSeparator + "rs11\nrs15\n";
+const std::string kOldReport = "an earlier report\n";
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+class Workdir {
+ public:
+  Workdir() {
+    path_ = fs::temp_directory_path() / ("tagsnp-e2e-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(counter_++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Workdir() {
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(path_);
+  }
+  const fs::path& path() const { return path_; }
+
+  // Runs tagsnp here; `wrapper` goes before it, `pipeFrom` is piped into it.
+  Outcome run(const std::vector<std::string>& args, const std::string& wrapper = "",
+              const std::string& pipeFrom = "") const {
+    std::string command = "cd '" + path_.string() + "' && ";
+    if (!pipeFrom.empty()) command += "cat '" + pipeFrom + "' | ";
+    command += wrapper + TAGSNP_BINARY;
+    for (const std::string& arg : args) command += " '" + arg + "'";
+    command += " >stdout.log 2>stderr.log";
+    int raw = std::system(command.c_str());
+    Outcome outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path_ / "stdout.log"),
+                    slurp(path_ / "stderr.log")};
+    fs::remove(path_ / "stdout.log");
+    fs::remove(path_ / "stderr.log");
+    return outcome;
+  }
+
+  // Files left beside the inputs, other than the report.
+  std::vector<std::string> strayFiles(const std::vector<std::string>& inputs) const {
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(path_)) {
+      std::string name = entry.path().filename().string();
+      if (name != "tagSNP.out" && std::find(inputs.begin(), inputs.end(), name) == inputs.end())
+        stray.push_back(name);
+    }
+    return stray;
+  }
+
+ private:
+  fs::path path_;
+  static inline int counter_ = 0;
+};
+
+struct Case {
+  std::string name;
+  std::optional<std::string> people;  // written as people.txt
+  std::optional<std::string> names;   // written as names.txt
+  std::vector<std::string> args;
+  int status;
+  std::optional<std::string> report;  // nullopt: an earlier report stays as it was
+  std::string out;
+  std::string errHas;                 // a part of standard error ("" : nothing at all)
+};
+
+const std::vector<std::string> kBoth = {"people.txt", "names.txt"};
+
+std::vector<Case> cases() {
+  return {
+      {"worked_example", kExamplePeople, kExampleNames, kBoth, 0, kExampleReport, "", ""},
+      {"extra_paths_ignored", kExamplePeople, kExampleNames,
+       {"people.txt", "names.txt", "more", "and-more"}, 0, kExampleReport, "", ""},
+      {"blank_lines_skipped", "\n3\tACGTAC\n1\tACGTTC\n  \n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n"
+       "\t\r\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n\n", kExampleNames, kBoth, 0, kExampleReport, "", ""},
+      {"names_missing", kExamplePeople, std::nullopt, kBoth, 0,
+       "total 2 tag SNP\n" + kSeparator + "\n\n", "File could not be opened\n",
+       "tagsnp: warning: names.txt: No such file or directory"},
+      {"people_missing", std::nullopt, kExampleNames, kBoth, 0, "total 0 tag SNP\n" + kSeparator,
+       "File could not be opened\n", "no type has two or more members"},
+      {"both_missing", std::nullopt, std::nullopt, kBoth, 0, "total 0 tag SNP\n" + kSeparator,
+       "File could not be opened\nFile could not be opened\n", "people.txt: No such file"},
+      {"people_is_directory", std::nullopt, kExampleNames, {".", "names.txt"}, 0,
+       "total 0 tag SNP\n" + kSeparator, "File could not be opened\n", ".: Is a directory"},
+      {"empty_people_file", "", kExampleNames, kBoth, 0, "total 0 tag SNP\n" + kSeparator, "",
+       "no type has two or more members"},
+      {"only_singletons", "1\tAC\n2\tAG\n", kExampleNames, kBoth, 0,
+       "total 0 tag SNP\n" + kSeparator, "", "no type has two or more members"},
+      {"one_kept_type_names_column_0", "4\tAC\n04\tAG\n9\tTT\n", "x\ny\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "x\n", "", ""},
+      {"no_pair_to_tell_apart", "1\tA-\n1\tA-\n2\tAC\n2\tGC\n", "x\ny\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "x\n", "", ""},
+      {"column_without_name", "1\tAC\n1\tAC\n2\tAG\n2\tAG\n", "x\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "\n", "", ""},
+      {"crlf_throughout", "1\tAC\r\n1\tAC\r\n2\tAG\r\n2\tAG\r\n", "x\r\ny\r\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "y\r\n", "", ""},
+      {"same_file_twice", "1\tA\n1\tC\n", std::nullopt, {"people.txt", "people.txt"}, 0,
+       "total 1 tag SNP\n" + kSeparator + "1\tA\n", "", ""},
+      {"label_without_number_warns", "x\tAC\n0\tAC\n7\tAG\n7\tAG\n", "a\nb\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "b\n", "",
+       "tagsnp: warning: people.txt:1: type label 'x' has no leading number and is read as "
+       "type 0 (1 label was read this way)"},
+      {"too_few_paths", kExamplePeople, kExampleNames, {"people.txt"}, 2, std::nullopt, "",
+       "usage: tagsnp"},
+      {"no_paths", kExamplePeople, kExampleNames, {}, 2, std::nullopt, "", "usage: tagsnp"},
+      {"unknown_option", kExamplePeople, kExampleNames, {"--frobnicate", "people.txt", "names.txt"},
+       2, std::nullopt, "", "usage: tagsnp"},
+      {"no_tab", "1\tAC\n1 AC\n", "", kBoth, 1, std::nullopt, "",
+       "tagsnp: error: people.txt:2: expected a type label, a tab and a haplotype, but the line "
+       "has no tab"},
+      {"empty_haplotype", "1\tAC\n\n1\t\n", "", kBoth, 1, std::nullopt, "",
+       "tagsnp: error: people.txt:3: the haplotype after the tab is empty"},
+      {"length_differs", "1\tAC\n1\tACG\n", "", kBoth, 1, std::nullopt, "",
+       "tagsnp: error: people.txt:2: haplotype has 3 characters, but the first record's (line 1) "
+       "has 2"},
+      {"mixed_line_endings", "1\tAC\r\n1\tAC\r\n2\tAC\n", "", kBoth, 1, std::nullopt, "",
+       "people.txt:3: haplotype has 2 characters, but the first record's (line 1) has 3; the "
+       "file mixes CR LF and LF line endings"},
+      {"label_overflows", "1\tAC\n18446744073709551616\tAC\n", "", kBoth, 1, std::nullopt, "",
+       "tagsnp: error: people.txt:2: type label '18446744073709551616' is a number too large for "
+       "64 bits"},
+      {"nul_in_people", std::string("1\tAC\n1\tA\0\n", 10), "", kBoth, 1, std::nullopt, "",
+       "tagsnp: error: people.txt:2: the line holds a NUL byte"},
+      {"nul_in_names", kExamplePeople, std::string("rs1\nrs\0\n", 8), kBoth, 1, std::nullopt, "",
+       "tagsnp: error: names.txt:2: the line holds a NUL byte"},
+  };
+}
+
+class EndToEnd : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndToEnd, StatusOutputAndReport) {
+  const Case& c = GetParam();
+  Workdir dir;
+  std::vector<std::string> inputs;
+  if (c.people) spit(dir.path() / "people.txt", *c.people), inputs.push_back("people.txt");
+  if (c.names) spit(dir.path() / "names.txt", *c.names), inputs.push_back("names.txt");
+  spit(dir.path() / "tagSNP.out", kOldReport);
+  Outcome outcome = dir.run(c.args);
+  EXPECT_EQ(outcome.status, c.status);
+  EXPECT_EQ(outcome.out, c.out);
+  if (c.errHas.empty())
+    EXPECT_EQ(outcome.err, "");
+  else
+    EXPECT_NE(outcome.err.find(c.errHas), std::string::npos) << outcome.err;
+  if (c.status == 1) {  // one line naming the problem
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  }
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), c.report.value_or(kOldReport));
+  EXPECT_EQ(dir.strayFiles(inputs), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(EndToEndFiles, ShippedExampleGivesItsReport) {
+  Workdir dir;
+  fs::copy(fs::path(TAGSNP_EXAMPLES) / "people.txt", dir.path() / "people.txt");
+  fs::copy(fs::path(TAGSNP_EXAMPLES) / "names.txt", dir.path() / "names.txt");
+  ASSERT_EQ(dir.run(kBoth).status, 0);
+  std::string report = slurp(dir.path() / "tagSNP.out");
+  EXPECT_EQ(report, slurp(fs::path(TAGSNP_EXAMPLES) / "expected-tagSNP.out"));
+  EXPECT_EQ(report.size(), 71u);
+  ASSERT_EQ(dir.run(kBoth).status, 0);  // a second run gives the same file
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), report);
+}
+
+TEST(EndToEndFiles, ReportThatIsADirectoryIsAnError) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", kExamplePeople);
+  spit(dir.path() / "names.txt", kExampleNames);
+  fs::create_directory(dir.path() / "tagSNP.out");
+  Outcome outcome = dir.run(kBoth);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tagsnp: error: cannot write tagSNP.out: Is a directory\n");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "tagSNP.out"));
+  EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
+}
+
+TEST(EndToEndFiles, ReadOnlyDirectoryIsAnError) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  Workdir dir;
+  spit(dir.path() / "people.txt", kExamplePeople);
+  spit(dir.path() / "names.txt", kExampleNames);
+  fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+  Outcome outcome = dir.run(kBoth);
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("cannot write tagSNP.out: Permission denied"), std::string::npos);
+}
+
+TEST(EndToEndFiles, FifoWithoutWriterIsUnreadableNotAHang) {
+  Workdir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / "people.txt").c_str(), 0600), 0);
+  spit(dir.path() / "names.txt", kExampleNames);
+  Outcome outcome = dir.run(kBoth, "timeout 10 ");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "File could not be opened\n");
+  EXPECT_NE(outcome.err.find("people.txt: nothing is writing to this FIFO"), std::string::npos);
+}
+
+TEST(EndToEndFiles, PipeWithAWriterIsRead) {
+  Workdir dir;
+  spit(dir.path() / "example.txt", kExamplePeople);
+  spit(dir.path() / "names.txt", kExampleNames);
+  Outcome outcome = dir.run({"/dev/stdin", "names.txt"}, "", "example.txt");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kExampleReport);
+}
+
+}  // namespace
