@@ -10,12 +10,9 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
   tagNum = 0;
   snpTable.clear();
   if (columns.typeCount == 0) return;
-  ColumnSplit split(columns.typeCount);
   snpTable.resize(columns.columnCount);
-  for (std::size_t c = 0; c < columns.columnCount; ++c) {
-    split.load(columns.column(c));
-    snpTable[c] = {static_cast<int>(c), split.separatedPairs()};
-  }
+  for (std::size_t c = 0; c < columns.columnCount; ++c)
+    snpTable[c] = {static_cast<int>(c), separatedPairs(columns.column(c))};
   sortData1(snpTable);
   setCoverHelp(columns, pairTable, snpTable, tagNum);
 }

@@ -1,10 +1,14 @@
 #include "io.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -37,8 +41,57 @@ bool readAll(int fd, std::vector<char>& bytes, std::size_t expected, std::string
     used += static_cast<std::size_t>(got);
   }
   bytes.resize(used);
-  bytes.shrink_to_fit();
   return true;
+}
+
+// Files at least this large are mapped rather than copied.
+constexpr std::size_t kMapThreshold = 1 << 20;
+
+// Mapped files, for the SIGBUS handler: a page that can no longer be read
+// (the file shrank, or the disk failed) ends the run with a message.
+struct MappedRange {
+  std::uintptr_t begin = 0;
+  std::uintptr_t end = 0;
+  char message[512] = {};
+  std::size_t length = 0;
+};
+MappedRange mappedRanges[4];
+
+void onBusError(int, siginfo_t* info, void*) {
+  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const char* opened = "File could not be opened\n";
+  (void)!::write(STDOUT_FILENO, opened, std::strlen(opened));
+  for (const MappedRange& range : mappedRanges) {
+    if (range.length > 0 && address >= range.begin && address < range.end) {
+      (void)!::write(STDERR_FILENO, range.message, range.length);
+      ::_exit(1);
+    }
+  }
+  const char* unknown = "tagsnp: error: an input file could not be read while in use\n";
+  (void)!::write(STDERR_FILENO, unknown, std::strlen(unknown));
+  ::_exit(1);
+}
+
+void watchMapping(const std::string& path, const void* address, std::size_t size) {
+  for (MappedRange& range : mappedRanges) {
+    if (range.length > 0) continue;
+    std::string message =
+        "tagsnp: error: " + path.substr(0, 400) + ": the file shrank or could not be read while in use\n";
+    std::memcpy(range.message, message.data(), message.size());
+    range.begin = reinterpret_cast<std::uintptr_t>(address);
+    range.end = range.begin + size;
+    range.length = message.size();
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    action.sa_flags = SA_SIGINFO;
+    ::sigaction(SIGBUS, &action, nullptr);
+    return;
+  }
+}
+
+void unwatchMapping(const void* address) {
+  for (MappedRange& range : mappedRanges)
+    if (range.begin == reinterpret_cast<std::uintptr_t>(address)) range = MappedRange{};
 }
 
 bool isBlank(std::string_view line) {
@@ -74,6 +127,11 @@ void rejectNul(const InputFile& file, std::size_t lineNumber, std::string_view l
 
 }  // namespace
 
+FileMapping::~FileMapping() {
+  unwatchMapping(address);
+  ::munmap(const_cast<void*>(address), size);
+}
+
 std::optional<InputFile> loadFile(const std::string& path, std::string& reason) {
   // Non-blocking open so that a FIFO without a writer cannot hang the run.
   Descriptor in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
@@ -90,7 +148,17 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason) 
     reason = systemReason(EISDIR);
     return std::nullopt;
   }
-  InputFile file{path, {}};
+  InputFile file{path, {}, {}};
+  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
+    auto size = static_cast<std::size_t>(info.st_size);
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.fd, 0);
+    if (address != MAP_FAILED) {
+      ::madvise(address, size, MADV_SEQUENTIAL);
+      file.mapping = std::make_shared<const FileMapping>(address, size);
+      watchMapping(path, address, size);
+      return file;
+    }
+  }
   if (S_ISFIFO(info.st_mode)) {
     // A first read tells a FIFO with a writer (data or EAGAIN) from one
     // that nobody writes to (end of file at once).
@@ -142,43 +210,96 @@ std::optional<TypeKey> parseTypeKey(std::string_view label) {
   return key;
 }
 
+namespace {
+
+// Whether a span holds neither a newline nor a NUL byte; one vectorised pass.
+bool holdsNoNewlineOrNul(const char* bytes, std::size_t size) {
+  unsigned char found = 0;
+  for (std::size_t i = 0; i < size; ++i) found |= (bytes[i] == '\n') | (bytes[i] == '\0');
+  return found == 0;
+}
+
+// The end of a record line that starts at `start` when it has the usual
+// shape: a label without tabs, one tab, and `length` plain characters up to
+// the newline or the end of the text. npos when the line needs a full look.
+std::size_t usualLineEnd(std::string_view text, std::size_t start, std::size_t length,
+                         std::size_t& tab) {
+  constexpr std::size_t kLongestUsualLabel = 64;
+  std::size_t limit = std::min(text.size(), start + kLongestUsualLabel);
+  std::size_t i = start;
+  while (i < limit && text[i] != '\t' && text[i] != '\n' && text[i] != '\0') ++i;
+  // A label starting with a space or CR may belong to a blank line.
+  if (i == start || i == limit || text[i] != '\t' || text[start] == ' ' || text[start] == '\r')
+    return std::string_view::npos;
+  std::size_t end = i + 1 + length;
+  if (end > text.size() || (end < text.size() && text[end] != '\n')) return std::string_view::npos;
+  if (!holdsNoNewlineOrNul(text.data() + i + 1, length)) return std::string_view::npos;
+  tab = i;
+  return end;
+}
+
+}  // namespace
+
 std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
                                  RunCounts& counts) {
   table.clear();
   std::vector<Diagnostic> warnings;
   std::size_t labelsWithoutNumber = 0;
   Diagnostic firstWithoutNumber;
-  forEachLine(file.text(), [&](std::size_t lineNumber, std::string_view line) {
-    rejectNul(file, lineNumber, line);
-    if (isBlank(line)) return;
+  auto take = [&](std::size_t lineNumber, std::string_view label, std::string_view haplotype) {
     auto fail = [&](const std::string& what) { throw InputError({file.path, lineNumber, what}); };
-    std::size_t labelStart = line.find_first_not_of('\t');
-    std::size_t tab = line.find('\t', labelStart);
-    if (tab == std::string_view::npos)
-      fail("expected a type label, a tab and a haplotype, but the line has no tab");
     PersonRecord record;
     record.line = lineNumber;
-    record.typeLabel = line.substr(labelStart, tab - labelStart);
-    record.haplotype = line.substr(tab + 1);
-    if (record.haplotype.empty() || record.haplotype == "\r")
+    record.typeLabel = label;
+    record.haplotype = haplotype;
+    if (haplotype.empty() || haplotype == "\r")
       fail("the haplotype after the tab is empty; expected one allele character per SNP column");
-    auto key = parseTypeKey(record.typeLabel);
-    if (!key) fail("type label " + quoted(record.typeLabel) + " is a number too large for 64 bits");
+    auto key = parseTypeKey(label);
+    if (!key) fail("type label " + quoted(label) + " is a number too large for 64 bits");
     record.typeKey = key->value;
     if (!key->hasDigits && labelsWithoutNumber++ == 0)
-      firstWithoutNumber = {file.path, lineNumber, quoted(record.typeLabel)};
-    if (!table.empty() && record.haplotype.size() != table.front().haplotype.size()) {
+      firstWithoutNumber = {file.path, lineNumber, quoted(label)};
+    if (!table.empty() && haplotype.size() != table.front().haplotype.size()) {
       std::string_view first = table.front().haplotype;
-      std::string what = "haplotype has " + std::to_string(record.haplotype.size()) +
+      std::string what = "haplotype has " + std::to_string(haplotype.size()) +
                          " characters, but the first record's (line " +
                          std::to_string(table.front().line) + ") has " +
                          std::to_string(first.size());
-      if ((first.back() == '\r') != (record.haplotype.back() == '\r'))
+      if ((first.back() == '\r') != (haplotype.back() == '\r'))
         what += "; the file mixes CR LF and LF line endings";
       fail(what);
     }
     table.push_back(record);
-  });
+  };
+  // Look at a whole line: blank, leading tabs, missing tab, NUL bytes.
+  auto takeAnyLine = [&](std::size_t lineNumber, std::string_view line) {
+    rejectNul(file, lineNumber, line);
+    if (isBlank(line)) return;
+    std::size_t labelStart = line.find_first_not_of('\t');
+    std::size_t tab = line.find('\t', labelStart);
+    if (tab == std::string_view::npos)
+      throw InputError({file.path, lineNumber,
+                        "expected a type label, a tab and a haplotype, but the line has no tab"});
+    take(lineNumber, line.substr(labelStart, tab - labelStart), line.substr(tab + 1));
+  };
+  std::string_view text = file.text();
+  std::size_t lineNumber = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    ++lineNumber;
+    std::size_t tab = 0;
+    std::size_t end = table.empty() ? std::string_view::npos
+                                    : usualLineEnd(text, start, table.front().haplotype.size(), tab);
+    if (end != std::string_view::npos) {
+      take(lineNumber, text.substr(start, tab - start), text.substr(tab + 1, end - tab - 1));
+    } else {
+      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+      end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
+                  : text.size();
+      takeAnyLine(lineNumber, text.substr(start, end - start));
+    }
+    start = end + 1;
+  }
   if (labelsWithoutNumber > 0) {
     firstWithoutNumber.message = "type label " + firstWithoutNumber.message +
                                  " has no leading number and is read as type 0 (" +

@@ -1,6 +1,7 @@
 // Reading the two input files and writing the report.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,16 +12,33 @@
 
 namespace tagsnp {
 
-// A whole input file in memory; records and names view its bytes.
-struct InputFile {
-  std::string path;
-  std::vector<char> bytes;
-
-  std::string_view text() const { return {bytes.data(), bytes.size()}; }
+// A read-only memory mapping of a whole regular file.
+struct FileMapping {
+  FileMapping(const void* address, std::size_t size) : address(address), size(size) {}
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping();
+  const void* address;
+  std::size_t size;
 };
 
-// Reads a whole file (a regular file, a pipe or a FIFO with a writer).
+// A whole input file in memory; records and names view its text.
+struct InputFile {
+  std::string path;
+  std::vector<char> bytes;                     // the text, when read
+  std::shared_ptr<const FileMapping> mapping;  // the text, when mapped
+
+  std::string_view text() const {
+    if (mapping) return {static_cast<const char*>(mapping->address), mapping->size};
+    return {bytes.data(), bytes.size()};
+  }
+};
+
+// Loads a whole file: a large regular file is mapped (page cache, no copy),
+// anything else (a small file, a pipe, a FIFO with a writer) is read.
 // Returns nothing and sets `reason` when it cannot be opened or read.
+// Should a mapped file shrink or fail while in use, the run ends with
+// status 1 and a message naming it instead of a crash.
 std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
 
 // The number a type label stands for, as C's decimal conversion reads it:

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "test_support.h"
+
 namespace tagsnp {
 namespace {
 
-InputFile fileOf(std::string text, std::string path = "people.txt") {
-  return {std::move(path), std::vector<char>(text.begin(), text.end())};
+InputFile fileOf(const std::string& text, std::string path = "people.txt") {
+  return testing::textFile(text, std::move(path));
 }
 
 // The tables view the file's bytes, so the file lives beside them.

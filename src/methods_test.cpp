@@ -265,7 +265,7 @@ TEST(RandomPanels, WidePanelsSpanningSeveralBitsetWords) {
     const Selection greedy = greedyCover(panel.problem());
     EXPECT_EQ(greedy.columns, naiveGreedy(panel));
     expectCounts(panel, greedy);
-    const Selection minimal = minimalCover(panel.problem(), 30.0);
+    const Selection minimal = minimalCover(panel.problem(), 0.5);
     EXPECT_TRUE(meetsDemands(panel, minimal.columns));
     EXPECT_LE(minimal.columns.size(), greedy.columns.size());
     EXPECT_LE(minimal.bound, static_cast<double>(minimal.columns.size()) + 1e-9);

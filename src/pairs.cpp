@@ -56,10 +56,16 @@ ConsensusColumns transposeConsensus(const CastTable& castTable, std::size_t type
   columns.typeCount = typeCount;
   columns.columnCount = typeCount == 0 ? 0 : castTable.rows[0].haplotype.size();
   columns.alleles.resize(typeCount * columns.columnCount);
-  for (std::size_t t = 0; t < typeCount; ++t) {
-    const char* haplotype = castTable.rows[t].haplotype.data();
-    for (std::size_t c = 0; c < columns.columnCount; ++c)
-      columns.alleles[c * typeCount + t] = haplotype[c];
+  // A band of columns at a time: the writes run in order and the band of
+  // every type's haplotype stays in cache while it is read.
+  constexpr std::size_t kBand = 32;
+  std::vector<const char*> haplotypes(typeCount);
+  for (std::size_t t = 0; t < typeCount; ++t) haplotypes[t] = castTable.rows[t].haplotype.data();
+  char* out = columns.alleles.data();
+  for (std::size_t c0 = 0; c0 < columns.columnCount; c0 += kBand) {
+    std::size_t c1 = std::min(columns.columnCount, c0 + kBand);
+    for (std::size_t c = c0; c < c1; ++c)
+      for (std::size_t t = 0; t < typeCount; ++t) *out++ = haplotypes[t][c];
   }
   return columns;
 }
@@ -75,7 +81,6 @@ ColumnSplit::ColumnSplit(std::size_t typeCount)
 void ColumnSplit::load(std::string_view alleles) {
   for (unsigned char allele : classAllele_) classOf_[allele] = -1;
   classAllele_.clear();
-  classSizes_.clear();
   separated_.clear();
   for (std::size_t t = 0; t < typeCount_; ++t) {
     auto allele = static_cast<unsigned char>(alleles[t]);
@@ -87,11 +92,9 @@ void ColumnSplit::load(std::string_view alleles) {
     if (k < 0) {
       k = classOf_[allele] = static_cast<int>(classAllele_.size());
       classAllele_.push_back(allele);
-      classSizes_.push_back(0);
       separated_.resize(separated_.size() + words_, 0);
     }
     typeClass_[t] = k;
-    ++classSizes_[static_cast<std::size_t>(k)];
     separated_[static_cast<std::size_t>(k) * words_ + t / 64] |= std::uint64_t{1} << (t % 64);
   }
   if (classAllele_.size() < 2) {
@@ -113,11 +116,17 @@ std::span<const std::uint64_t> ColumnSplit::separatedFrom(std::size_t type) cons
   return {separated_.data() + static_cast<std::size_t>(k) * words_, words_};
 }
 
-std::int64_t ColumnSplit::separatedPairs() const {
-  std::int64_t definite = std::accumulate(classSizes_.begin(), classSizes_.end(), std::int64_t{0});
-  std::int64_t pairs = definite * (definite - 1) / 2;
-  for (std::int64_t size : classSizes_) pairs -= size * (size - 1) / 2;
-  return pairs;
+std::int64_t separatedPairs(std::string_view alleles) {
+  std::array<std::int64_t, 256> count{};
+  for (char allele : alleles) ++count[static_cast<unsigned char>(allele)];
+  count[static_cast<unsigned char>(kMaskCharacter)] = 0;
+  std::int64_t definite = 0;
+  std::int64_t samePairs = 0;
+  for (std::int64_t k : count) {
+    definite += k;
+    samePairs += k * (k - 1) / 2;
+  }
+  return definite * (definite - 1) / 2 - samePairs;
 }
 
 void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n) {

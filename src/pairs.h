@@ -40,20 +40,22 @@ class ColumnSplit {
   // `type` is masked there), as bits over types.
   std::span<const std::uint64_t> separatedFrom(std::size_t type) const;
   bool isDefinite(std::size_t type) const { return typeClass_[type] >= 0; }
-  // Number of unordered pairs the loaded column tells apart.
-  std::int64_t separatedPairs() const;
-  int classCount() const { return static_cast<int>(classSizes_.size()); }
+  // Number of distinct definite alleles at the loaded column.
+  int classCount() const { return static_cast<int>(classAllele_.size()); }
 
  private:
   std::size_t typeCount_;
   std::size_t words_;
   std::array<int, 256> classOf_{};        // allele → class, -1 when absent
   std::vector<unsigned char> classAllele_;
-  std::vector<std::int64_t> classSizes_;
   std::vector<int> typeClass_;             // type → class, -1 when masked
   std::vector<std::uint64_t> separated_;   // per class: definite types not in it
   std::vector<std::uint64_t> none_;
 };
+
+// Number of unordered pairs of types that a column with these alleles (one
+// per type) tells apart: pairs of definite, different alleles.
+std::int64_t separatedPairs(std::string_view alleles);
 
 // Fills the consensus marks of every pair of the first n kept types.
 void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n);

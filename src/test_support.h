@@ -10,7 +10,7 @@
 namespace tagsnp::testing {
 
 inline InputFile textFile(const std::string& text, std::string path = "people.txt") {
-  return {std::move(path), std::vector<char>(text.begin(), text.end())};
+  return {std::move(path), std::vector<char>(text.begin(), text.end()), {}};
 }
 
 // A people file of "LABEL\tHAPLOTYPE" lines.
