@@ -1,5 +1,7 @@
 #include "io.h"
 
+#include "compressed.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -156,6 +158,7 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason) 
       ::madvise(address, size, MADV_SEQUENTIAL);
       file.mapping = std::make_shared<const FileMapping>(address, size);
       watchMapping(path, address, size);
+      inflateIfCompressed(file);
       return file;
     }
   }
@@ -184,7 +187,19 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason) 
   }
   std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
   if (!readAll(in.fd, file.bytes, expected, reason)) return std::nullopt;
+  inflateIfCompressed(file);
   return file;
+}
+
+void inflateIfCompressed(InputFile& file) {
+  std::string_view text = file.text();
+  if (!looksCompressed(text)) return;
+  try {
+    file.bytes = decompress(text, file.path);
+  } catch (const DecompressError& e) {
+    throw InputError({file.path, 0, e.what()});
+  }
+  file.mapping.reset();
 }
 
 std::optional<TypeKey> parseTypeKey(std::string_view label) {

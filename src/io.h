@@ -37,9 +37,13 @@ struct InputFile {
 // Loads a whole file: a large regular file is mapped (page cache, no copy),
 // anything else (a small file, a pipe, a FIFO with a writer) is read.
 // Returns nothing and sets `reason` when it cannot be opened or read.
+// A gzip or bgzip file is inflated (InputError when its data is damaged).
 // Should a mapped file shrink or fail while in use, the run ends with
 // status 1 and a message naming it instead of a crash.
 std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
+
+// Replaces a gzip or bgzip file's text by its inflated content.
+void inflateIfCompressed(InputFile& file);
 
 // The number a type label stands for, as C's decimal conversion reads it:
 // leading white space, an optional sign, then digits; 0 when no digit

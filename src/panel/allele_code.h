@@ -1,0 +1,46 @@
+// How a variant's alleles become the one-character columns of the people
+// file, and the small per-column measures that go with them.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "panel/variant.h"
+
+namespace tagsnp::panel {
+
+// Written for a missing allele; tagsnp reads it as no definite allele.
+inline constexpr char unknownAllele = '-';
+// Index digits 0-9 can name at most this many alleles.
+inline constexpr std::size_t maxAlleles = 10;
+
+class AlleleCode {
+public:
+    // `alleles` is REF then ALTs, at most maxAlleles of them. When every
+    // allele is a single base the base itself is written, otherwise the
+    // allele's index digit.
+    explicit AlleleCode(std::span<const std::string> alleles);
+
+    char character(int alleleIndex) const;
+
+private:
+    std::vector<char> characters_;
+};
+
+// The two characters of a diploid call, first haplotype first. A missing
+// allele is unknown; so are both alleles of an unphased call unless it is a
+// known homozygote, because their order is not known.
+std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const AlleleCode& code);
+
+// The ID, or CHROM:POS:REF:ALT (ALTs comma-joined) where the ID is ".".
+std::string variantName(const Variant& variant);
+
+// 1 - frequency of the most common allele among the known alleles of a
+// column; 0 when no allele is known.
+double minorAlleleFrequency(std::string_view column);
+
+}  // namespace tagsnp::panel

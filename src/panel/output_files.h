@@ -1,0 +1,17 @@
+// Writes the panel as PREFIX.people.txt, PREFIX.names.txt and, where labels
+// were numbered, PREFIX.legend.tsv, all or nothing.
+#pragma once
+
+#include <string>
+
+#include "panel/panel_builder.h"
+
+namespace tagsnp::panel {
+
+// Each file is written to a temporary file beside it and renamed into place
+// only after all of them were written, so a failure leaves the earlier
+// files untouched. Without a legend, an older PREFIX.legend.tsv is removed
+// so it cannot be mistaken for this panel's. Throws PanelError.
+void writePanelFiles(const std::string& prefix, const Panel& panel);
+
+}  // namespace tagsnp::panel
