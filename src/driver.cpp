@@ -3,14 +3,25 @@
 
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <new>
 
-#include "pipeline.h"
+#include "selection.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES";
-constexpr const char* kReportPath = "tagSNP.out";
+constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
+
+struct Options {
+  std::string peoplePath;
+  std::string namesPath;
+  std::string outputPath = "tagSNP.out";
+  std::string includePath;
+  std::string excludePath;
+  std::string pairsPath;
+  bool verbose = false;
+  tagsnp::SelectionOptions selection;
+};
 
 // Loads one input; a file that cannot be read is reported and left out.
 std::optional<tagsnp::InputFile> loadInput(const std::string& path) {
@@ -24,17 +35,59 @@ std::optional<tagsnp::InputFile> loadInput(const std::string& path) {
   return file;
 }
 
-int run(const std::string& peoplePath, const std::string& namesPath) {
-  auto people = loadInput(peoplePath);
-  auto names = loadInput(namesPath);
+// A list of SNP names that must be readable; its columns.
+std::vector<int> namedColumns(const std::string& path, const tagsnp::RunTables& tables) {
+  std::string reason;
+  auto file = tagsnp::loadFile(path, reason);
+  if (!file) throw tagsnp::InputError({path, 0, "cannot read the SNP name list: " + reason});
+  return tagsnp::columnsNamed(*file, tables);
+}
+
+void printSummary(const Options& options, const tagsnp::RunTables& tables,
+                  const tagsnp::Selection& selection) {
+  std::cerr << "tagsnp: " << tables.counts.typeNum << " types kept, "
+            << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
+            << " separable, " << selection.pairsSeparated << " separated by "
+            << tables.tagNum << " tag SNPs";
+  if (options.selection.method == tagsnp::Method::Minimal)
+    std::cerr << (selection.optimal ? ", minimum proven" : ", minimum not proven");
+  std::cerr << "\n";
+}
+
+int run(Options& options) {
+  auto people = loadInput(options.peoplePath);
+  auto names = loadInput(options.namesPath);
   tagsnp::RunTables tables;
   tagsnp::runStages(people ? &*people : nullptr, names ? &*names : nullptr, tables);
   for (const auto& warning : tables.warnings)
     std::cerr << tagsnp::formatDiagnostic("warning", warning) << "\n";
   if (tables.counts.typeNum == 0)
     std::cerr << "tagsnp: warning: no type has two or more members, so no tag SNP is chosen\n";
+  if (!options.includePath.empty())
+    options.selection.include = namedColumns(options.includePath, tables);
+  if (!options.excludePath.empty())
+    options.selection.exclude = namedColumns(options.excludePath, tables);
+  for (int column : options.selection.include)
+    if (std::binary_search(options.selection.exclude.begin(), options.selection.exclude.end(),
+                           column))
+      throw tagsnp::InputError(
+          {options.excludePath, 0,
+           "SNP '" + std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
+               "' is both included and excluded"});
+  tagsnp::Selection selection = tagsnp::applySelection(options.selection, tables);
+  if (options.selection.method == tagsnp::Method::Minimal && !selection.optimal)
+    std::cerr << "tagsnp: warning: the time limit ended the search before the minimum was "
+                 "proven: "
+              << tables.tagNum << " tag SNPs found, at least " << selection.bound << " needed\n";
+  if (selection.pairsSeparable < selection.pairsToSeparate)
+    std::cerr << "tagsnp: warning: " << selection.pairsToSeparate - selection.pairsSeparable
+              << " pairs of types can be told apart only by excluded SNPs\n";
+  if (!options.pairsPath.empty())
+    tagsnp::replaceFile(options.pairsPath,
+                        tagsnp::pairsTable(tables, options.selection.exclude));
+  if (!options.pairsPath.empty() || options.verbose) printSummary(options, tables, selection);
   std::string report = tagsnp::writeFile(tables.snpNames, tables.tagNum, tables.snpTable);
-  tagsnp::replaceFile(kReportPath, report);
+  tagsnp::replaceFile(options.outputPath, report);
   return 0;
 }
 
@@ -42,18 +95,51 @@ int run(const std::string& peoplePath, const std::string& namesPath) {
 
 int main(int argc, char** argv) {
   CLI::App app{"Chooses tag SNPs that tell the types of a haplotype panel apart and writes "
-               "their names to tagSNP.out."};
-  std::string peoplePath;
-  std::string namesPath;
+               "their names to a report (tagSNP.out)."};
+  app.name("tagsnp");
+  Options options;
   std::vector<std::string> ignored;
-  app.add_option("PEOPLE", peoplePath, "people file: type label, tab, haplotype per line")
+  app.add_option("PEOPLE", options.peoplePath,
+                 "people file: type label, tab, haplotype per line (gzip allowed)")
       ->required();
-  app.add_option("NAMES", namesPath, "SNP names file: one name per line, in column order")
+  app.add_option("NAMES", options.namesPath,
+                 "SNP names file: one name per line, in column order (gzip allowed)")
       ->required();
   app.add_option("IGNORED", ignored, "further paths are ignored")->group("");
+  app.add_option("-o,--output", options.outputPath,
+                 "write the report here instead of tagSNP.out")
+      ->capture_default_str();
+  const std::map<std::string, tagsnp::Method> methods = {{"prefix", tagsnp::Method::Prefix},
+                                                         {"greedy", tagsnp::Method::Greedy},
+                                                         {"minimal", tagsnp::Method::Minimal}};
+  std::string methodName = "prefix";
+  app.add_option("--method", methodName,
+                 "prefix: take the SNPs ranked by pairs told apart until all are (default); "
+                 "greedy: re-rank after each SNP; minimal: fewest SNPs, by integer programming")
+      ->check(CLI::IsMember({"prefix", "greedy", "minimal"}));
+  app.add_option("--time-limit", options.selection.timeLimitSeconds,
+                 "seconds the minimal method may search (default 60)")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--min-separation", options.selection.minSeparation,
+                 "greedy/minimal: tell each pair apart by at least K SNPs, or by all that "
+                 "can where fewer exist (default 1)")
+      ->check(CLI::Range(1, 1 << 20));
+  auto* include = app.add_option("--include", options.includePath,
+                                 "greedy/minimal: file of SNP names that must be chosen");
+  auto* exclude = app.add_option("--exclude", options.excludePath,
+                                 "greedy/minimal: file of SNP names that may not be used");
+  app.add_option("--pairs", options.pairsPath,
+                 "write a tab-separated table of every pair of types and the SNPs that tell "
+                 "it apart");
+  app.add_flag("-v,--verbose", options.verbose, "print a summary on standard error");
   app.set_version_flag("-V,--version", TAGSNP_VERSION);
   try {
     app.parse(argc, argv);
+    options.selection.method = methods.at(methodName);
+    if (options.selection.method == tagsnp::Method::Prefix &&
+        (options.selection.minSeparation > 1 || include->count() || exclude->count()))
+      throw CLI::ValidationError("--min-separation, --include and --exclude",
+                                 "need --method greedy or --method minimal");
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForVersion& e) {
@@ -63,7 +149,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return run(peoplePath, namesPath);
+    return run(options);
   } catch (const tagsnp::InputError& e) {
     std::cerr << tagsnp::formatDiagnostic("error", e.diagnostic) << "\n";
   } catch (const tagsnp::RunError& e) {

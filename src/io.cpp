@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -369,21 +370,43 @@ bool writeAll(int fd, std::string_view text) {
 
 }  // namespace
 
-void replaceFile(const std::string& path, std::string_view text) {
-  struct stat existing {};
-  bool exists = ::stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) failWriting(path, EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) {
-    Descriptor out{::open(path.c_str(), O_WRONLY | O_CLOEXEC)};
-    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(path, errno);
+// Paths that name a descriptor the caller already opened (a shell
+// redirection): written where that descriptor points, appending, and never
+// replaced, whatever kind of file lies behind them.
+bool namesOpenDescriptor(const std::string& path) {
+  for (std::string_view prefix : {"/dev/stdout", "/dev/stderr", "/dev/fd/", "/proc/self/fd/"})
+    if (path.starts_with(prefix)) return true;
+  return false;
+}
+
+void replaceFile(const std::string& requested, std::string_view text) {
+  if (namesOpenDescriptor(requested)) {
+    Descriptor out{::open(requested.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)};
+    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(requested, errno);
     return;
+  }
+  struct stat existing {};
+  bool exists = ::stat(requested.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) failWriting(requested, EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    Descriptor out{::open(requested.c_str(), O_WRONLY | O_CLOEXEC)};
+    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(requested, errno);
+    return;
+  }
+  // A symbolic link stays: the file it leads to is the one replaced.
+  std::string path = requested;
+  if (exists) {
+    if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
+      path = resolved;
+      std::free(resolved);
+    }
   }
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   std::string temporary = directory + "." + base + ".XXXXXX";
   Descriptor out{::mkstemp(temporary.data())};
-  if (out.fd < 0) failWriting(path, errno);
+  if (out.fd < 0) failWriting(requested, errno);
   // Give the new file the mode that creating it directly would give.
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -401,7 +424,7 @@ void replaceFile(const std::string& path, std::string_view text) {
   }
   if (!ok) {
     ::unlink(temporary.c_str());
-    failWriting(path, error);
+    failWriting(requested, error);
   }
 }
 

@@ -70,8 +70,9 @@ std::string writeFile(std::span<const std::string_view> names, int tagNum,
 
 // Replaces `path` with `text`: written to a temporary file beside it and
 // renamed over it once complete, so an existing file is never left half
-// written. A path that exists and is not a regular file or a directory
-// (a terminal, a pipe) is written directly. Throws RunError on failure.
+// written; a symbolic link keeps leading to it. /dev/stdout, /dev/fd/N and
+// the like, and a path that is not a regular file (a terminal, a pipe), are
+// written directly and never renamed over. Throws RunError on failure.
 void replaceFile(const std::string& path, std::string_view text);
 
 }  // namespace tagsnp

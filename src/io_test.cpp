@@ -174,6 +174,17 @@ TEST_F(ReplaceFileTest, ReplacesWholeAndLeavesNoTemporary) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(ReplaceFileTest, ReplacesWhatASymbolicLinkLeadsTo) {
+  std::filesystem::create_directory(dir_ / "reports");
+  std::ofstream(dir_ / "reports" / "kept") << "old\n";
+  std::filesystem::create_symlink("reports/kept", dir_ / "link");
+  replaceFile((dir_ / "link").string(), "new\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
+  std::ifstream in(dir_ / "reports" / "kept");
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "new\n");
+}
+
 TEST_F(ReplaceFileTest, FailsOnDirectoryOrMissingDirectory) {
   std::filesystem::create_directory(dir_ / "report");
   EXPECT_THROW(replaceFile((dir_ / "report").string(), "x"), RunError);
