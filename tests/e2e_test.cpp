@@ -93,6 +93,8 @@ struct Case {
   std::string errHas;                 // a part of standard error ("" : nothing at all)
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 const std::vector<std::string> kBoth = {"people.txt", "names.txt"};
 
 std::vector<Case> cases() {
@@ -259,6 +261,8 @@ struct OptionCase {
   std::optional<std::string> report;
   std::string errHas;
 };
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OptionCase> optionCases() {
   return {
