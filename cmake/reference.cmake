@@ -26,4 +26,10 @@ if(BUILD_TESTING)
   target_compile_definitions(differential_test PRIVATE TAGSNP_BINARY="$<TARGET_FILE:tagsnp>")
   add_dependencies(differential_test tagsnp)
   gtest_discover_tests(differential_test)
+
+  add_executable(literal_marks_test
+    ${TAGSNP_REFERENCE_DIR}/marks_test.cpp
+    ${TAGSNP_REFERENCE_DIR}/panel_maker.cpp)
+  target_link_libraries(literal_marks_test PRIVATE tagsnp_literal tagsnp_core GTest::gtest_main)
+  gtest_discover_tests(literal_marks_test)
 endif()
