@@ -65,5 +65,19 @@ TEST(SetCover, SmallCases) {
   EXPECT_EQ(select({}).tagNum, 0);
 }
 
+TEST(SetCoverHelp, RefusesToReadPastTheRanking) {
+  CastTable cast = testing::castOf({"AC", "AG"});
+  ConsensusColumns columns = transposeConsensus(cast, 2);
+  PairTable pairs;
+  pairCompare(columns, pairs, 2);
+  std::vector<SnpCover> withoutTheColumn = {{0, 0}};
+  int tagNum = 0;
+  EXPECT_THROW(setCoverHelp(columns, pairs, withoutTheColumn, tagNum), RunError);
+  std::vector<SnpCover> onlyTheColumn = {{1, 1}};
+  tagNum = 0;
+  setCoverHelp(columns, pairs, onlyTheColumn, tagNum);
+  EXPECT_EQ(tagNum, 1);
+}
+
 }  // namespace
 }  // namespace tagsnp

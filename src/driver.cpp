@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   } catch (const tagsnp::RunError& e) {
     std::cerr << "tagsnp: error: " << e.what() << "\n";
   } catch (const std::bad_alloc&) {
-    std::cerr << "tagsnp: error: out of memory\n";
+    std::fputs("Not inserted. Nomemory available.\n", stdout);
+    std::cerr << "tagsnp: error: out of memory; no report was written\n";
   }
   return 1;
 }

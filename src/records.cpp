@@ -1,18 +1,8 @@
 #include "records.h"
 
-#include <cstdio>
-#include <new>
-
 namespace tagsnp {
 
-void insert(IndexList& list, int number) {
-  try {
-    list.push_back(number);
-  } catch (const std::bad_alloc&) {
-    std::fputs("Not inserted. Nomemory available.\n", stdout);
-    throw;
-  }
-}
+void insert(IndexList& list, int number) { list.push_back(number); }
 
 std::string formatDiagnostic(std::string_view kind, const Diagnostic& diagnostic) {
   std::string text = "tagsnp: ";

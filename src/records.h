@@ -53,8 +53,8 @@ struct RunCounts {
 // A list of indices in insertion order.
 using IndexList = std::vector<int>;
 
-// Appends in constant time. On allocation failure prints the out-of-memory
-// message on standard output and rethrows, so the run ends without a report.
+// Appends in constant time. Running out of memory here, as anywhere, throws
+// std::bad_alloc, which ends the run without a report.
 void insert(IndexList& list, int number);
 
 // Square bit matrix over types: bit (a, b) of row a.

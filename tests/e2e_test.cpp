@@ -383,3 +383,27 @@ TEST(EndToEndFiles, CompressedInputGivesTheSameReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EndToEndFiles, RunningOutOfMemoryEndsWithoutAReport) {
+#ifdef TAGSNP_SANITIZED
+  GTEST_SKIP() << "sanitizer runtimes need more address space than the limit allows";
+#endif
+  Workdir dir;
+  // 30,000 types of two members: the pair marks alone need over 100 MB.
+  std::string people;
+  for (int t = 0; t < 30000; ++t)
+    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + "ACGT"[t % 4] + "\n";
+  spit(dir.path() / "people.txt", people);
+  spit(dir.path() / "names.txt", "rs1\n");
+  spit(dir.path() / "tagSNP.out", kOldReport);
+  Outcome outcome = dir.run(kBoth, "ulimit -v 150000 && ");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "Not inserted. Nomemory available.\n");
+  EXPECT_EQ(outcome.err, "tagsnp: error: out of memory; no report was written\n");
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+  EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
+}
+
+}  // namespace
