@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -270,6 +269,8 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
     record.haplotype = haplotype;
     if (haplotype.empty() || haplotype == "\r")
       fail("the haplotype after the tab is empty; expected one allele character per SNP column");
+    if (haplotype.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      fail("the haplotype has more SNP columns than the 2,147,483,647 this tool can number");
     auto key = parseTypeKey(label);
     if (!key) fail("type label " + quoted(label) + " is a number too large for 64 bits");
     record.typeKey = key->value;
@@ -393,13 +394,20 @@ void replaceFile(const std::string& requested, std::string_view text) {
     if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(requested, errno);
     return;
   }
-  // A symbolic link stays: the file it leads to is the one replaced.
+  // A symbolic link stays: the file it leads to, existing or not yet, is
+  // the one replaced.
   std::string path = requested;
-  if (exists) {
-    if (char* resolved = ::realpath(requested.c_str(), nullptr)) {
-      path = resolved;
-      std::free(resolved);
-    }
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) break;
+    target.resize(static_cast<std::size_t>(length));
+    std::size_t slash = path.rfind('/');
+    path = target.starts_with('/') || slash == std::string::npos
+               ? target
+               : path.substr(0, slash + 1) + target;
   }
   std::size_t slash = path.rfind('/');
   std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);

@@ -183,6 +183,10 @@ TEST_F(ReplaceFileTest, ReplacesWhatASymbolicLinkLeadsTo) {
   std::ifstream in(dir_ / "reports" / "kept");
   std::string content((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(content, "new\n");
+  std::filesystem::create_symlink("reports/later", dir_ / "dangling");
+  replaceFile((dir_ / "dangling").string(), "created\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "reports" / "later"));
 }
 
 TEST_F(ReplaceFileTest, FailsOnDirectoryOrMissingDirectory) {

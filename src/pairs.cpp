@@ -132,7 +132,7 @@ std::int64_t separatedPairs(std::string_view alleles) {
 void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n) {
   pairTable.typeCount = n;
   pairTable.consensusDiffers = BitMatrix(n);
-  pairTable.membersDiffer = BitMatrix(n);
+  pairTable.membersDiffer = BitMatrix();  // made when some pair needs it
   if (n < 2) return;
   ColumnSplit split(n);
   // Rows that still lack some pair; a complete row gains nothing more.
@@ -183,6 +183,7 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
         hashed.emplace_back(hashBytes(copy[r].haplotype), r);
   }
   if (hashed.empty()) return;
+  pairTable.membersDiffer = BitMatrix(n);
   // Number the distinct haplotypes: equal hashes are compared byte by byte.
   std::sort(hashed.begin(), hashed.end());
   std::vector<std::uint32_t> idOfRow(copy.size(), 0);
@@ -236,6 +237,7 @@ MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair,
   MemberComparison result;
   std::span<const PersonRecord> membersA(copy.data() + startA, countA);
   std::span<const PersonRecord> membersB(copy.data() + startB, countB);
+  if (countA == 0 || countB == 0) return result;
   std::unordered_set<std::string_view> haplotypesA;
   for (const PersonRecord& member : membersA) haplotypesA.insert(member.haplotype);
   for (const PersonRecord& member : membersB)

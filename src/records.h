@@ -99,12 +99,12 @@ struct TypePair {
 struct PairTable {
   std::size_t typeCount = 0;
   BitMatrix consensusDiffers;
-  BitMatrix membersDiffer;
+  BitMatrix membersDiffer;  // empty when every pair's consensus differ
 
   std::size_t pairCount() const { return typeCount < 2 ? 0 : typeCount * (typeCount - 1) / 2; }
   TypePair pair(std::size_t a, std::size_t b) const {
     return {static_cast<int>(a), static_cast<int>(b), consensusDiffers.test(a, b),
-            membersDiffer.test(a, b)};
+            membersDiffer.side() > 0 && membersDiffer.test(a, b)};
   }
 };
 

@@ -66,7 +66,8 @@ Selection applySelection(const SelectionOptions& options, RunTables& tables) {
         selection.pairsToSeparate += static_cast<std::size_t>(std::popcount(word));
     selection.pairsToSeparate /= 2;
     selection.pairsSeparable = selection.pairsSeparated = selection.pairsToSeparate;
-    selection.optimal = options.method != Method::Minimal;
+    // The ranked prefix claims no minimum; with no kept type the empty set is one.
+    selection.optimal = options.method != Method::Minimal || n == 0;
     return selection;
   }
   SelectionProblem problem;
@@ -90,7 +91,8 @@ std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude)
   const std::size_t n = tables.counts.typeNum;
   const std::size_t length = tables.consensusColumns.columnCount;
   std::vector<bool> excluded(length, false);
-  for (int column : exclude) excluded[static_cast<std::size_t>(column)] = true;
+  for (int column : exclude)
+    if (static_cast<std::size_t>(column) < length) excluded[static_cast<std::size_t>(column)] = true;
   std::vector<int> chosenInOrder = chosenColumns(tables);
   auto tellsApart = [](std::string_view x, std::string_view y, std::size_t c) {
     return x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter;

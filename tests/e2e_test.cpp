@@ -407,3 +407,23 @@ TEST(EndToEndFiles, RunningOutOfMemoryEndsWithoutAReport) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsFiles, NoKeptTypeWithMethodListsAndPairs) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", "1\tAC\n2\tAG\n");
+  spit(dir.path() / "names.txt", "rs1\nrs2\n");
+  spit(dir.path() / "ex.txt", "rs2\n");
+  for (const char* method : {"greedy", "minimal"}) {
+    Outcome outcome = dir.run({"--method", method, "--exclude", "ex.txt", "--pairs", "p.tsv",
+                               "people.txt", "names.txt"});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err.find("not proven"), std::string::npos) << outcome.err;
+    EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), "total 0 tag SNP\n" + kSeparator);
+    std::string pairs = slurp(dir.path() / "p.tsv");
+    EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 1) << pairs;
+  }
+}
+
+}  // namespace
