@@ -56,16 +56,23 @@ ConsensusColumns transposeConsensus(const CastTable& castTable, std::size_t type
   columns.typeCount = typeCount;
   columns.columnCount = typeCount == 0 ? 0 : castTable.rows[0].haplotype.size();
   columns.alleles.resize(typeCount * columns.columnCount);
-  // A band of columns at a time: the writes run in order and the band of
-  // every type's haplotype stays in cache while it is read.
-  constexpr std::size_t kBand = 32;
-  std::vector<const char*> haplotypes(typeCount);
-  for (std::size_t t = 0; t < typeCount; ++t) haplotypes[t] = castTable.rows[t].haplotype.data();
+  // In 64 x 64 tiles, so that the tile's reads and writes both stay in L1.
+  constexpr std::size_t kTile = 64;
+  const std::size_t n = typeCount;
+  const std::size_t length = columns.columnCount;
+  std::vector<const char*> haplotypes(n);
+  for (std::size_t t = 0; t < n; ++t) haplotypes[t] = castTable.rows[t].haplotype.data();
+  const char* const* rows = haplotypes.data();
   char* out = columns.alleles.data();
-  for (std::size_t c0 = 0; c0 < columns.columnCount; c0 += kBand) {
-    std::size_t c1 = std::min(columns.columnCount, c0 + kBand);
-    for (std::size_t c = c0; c < c1; ++c)
-      for (std::size_t t = 0; t < typeCount; ++t) *out++ = haplotypes[t][c];
+  for (std::size_t t0 = 0; t0 < n; t0 += kTile) {
+    const std::size_t t1 = std::min(n, t0 + kTile);
+    for (std::size_t c0 = 0; c0 < length; c0 += kTile) {
+      const std::size_t c1 = std::min(length, c0 + kTile);
+      for (std::size_t c = c0; c < c1; ++c) {
+        char* __restrict column = out + c * n;
+        for (std::size_t t = t0; t < t1; ++t) column[t] = rows[t][c];
+      }
+    }
   }
   return columns;
 }
@@ -117,12 +124,18 @@ std::span<const std::uint64_t> ColumnSplit::separatedFrom(std::size_t type) cons
 }
 
 std::int64_t separatedPairs(std::string_view alleles) {
-  std::array<std::int64_t, 256> count{};
-  for (char allele : alleles) ++count[static_cast<unsigned char>(allele)];
-  count[static_cast<unsigned char>(kMaskCharacter)] = 0;
+  // Four histograms, so that runs of one allele do not wait on one counter.
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  std::size_t i = 0;
+  for (; i + 4 <= alleles.size(); i += 4)
+    for (std::size_t k = 0; k < 4; ++k) ++counts[k][static_cast<unsigned char>(alleles[i + k])];
+  for (; i < alleles.size(); ++i) ++counts[0][static_cast<unsigned char>(alleles[i])];
   std::int64_t definite = 0;
   std::int64_t samePairs = 0;
-  for (std::int64_t k : count) {
+  for (std::size_t allele = 0; allele < 256; ++allele) {
+    if (allele == static_cast<unsigned char>(kMaskCharacter)) continue;
+    std::int64_t k = std::int64_t{counts[0][allele]} + counts[1][allele] + counts[2][allele] +
+                     counts[3][allele];
     definite += k;
     samePairs += k * (k - 1) / 2;
   }
