@@ -136,7 +136,8 @@ Options parseOptions(int argc, char** argv) {
 // Buffered writer over a C stream; reports the path on failure.
 class Output {
  public:
-  explicit Output(std::string path) : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
+  explicit Output(std::string path)
+      : path_(std::move(path)), file_(std::fopen(path_.c_str(), "wb")) {
     if (!file_) fail();
     buffer_.reserve(kFlushSize + 4096);
   }
@@ -162,7 +163,8 @@ class Output {
  private:
   static constexpr std::size_t kFlushSize = 1 << 22;
   void flush() {
-    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) fail();
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+      fail();
     buffer_.clear();
   }
   [[noreturn]] void fail() {
@@ -185,10 +187,14 @@ void fillRandom(Random& random, std::string& haplotype) {
 
 int alleleIndex(char allele) {
   switch (allele) {
-    case 'A': return 0;
-    case 'C': return 1;
-    case 'G': return 2;
-    default: return 3;
+    case 'A':
+      return 0;
+    case 'C':
+      return 1;
+    case 'G':
+      return 2;
+    default:
+      return 3;
   }
 }
 

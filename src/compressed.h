@@ -12,9 +12,9 @@ namespace tagsnp {
 // Corrupt or truncated compressed data. what() holds the problem only; the
 // file it was found in is kept apart so the caller can format its message.
 struct DecompressError : std::runtime_error {
-    DecompressError(std::string path, const std::string& message)
-        : std::runtime_error(message), path(std::move(path)) {}
-    std::string path;
+  DecompressError(std::string path, const std::string& message)
+      : std::runtime_error(message), path(std::move(path)) {}
+  std::string path;
 };
 
 // True when the bytes start with the gzip magic number 1f 8b (bgzip output

@@ -18,9 +18,8 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
 }
 
 void sortData1(std::vector<SnpCover>& snpTable) {
-  std::stable_sort(snpTable.begin(), snpTable.end(), [](const SnpCover& x, const SnpCover& y) {
-    return x.pairCount > y.pairCount;
-  });
+  std::stable_sort(snpTable.begin(), snpTable.end(),
+                   [](const SnpCover& x, const SnpCover& y) { return x.pairCount > y.pairCount; });
 }
 
 void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
@@ -31,7 +30,8 @@ void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
   std::vector<std::size_t> open(n);
   std::size_t openBits = 0;
   for (std::size_t t = 0; t < n; ++t) {
-    for (std::uint64_t word : uncovered.row(t)) open[t] += static_cast<std::size_t>(std::popcount(word));
+    for (std::uint64_t word : uncovered.row(t))
+      open[t] += static_cast<std::size_t>(std::popcount(word));
     openBits += open[t];
   }
   ColumnSplit split(n);

@@ -31,7 +31,8 @@ Selected select(const std::vector<std::string>& consensus) {
 TEST(SetCover, RanksByPairCountKeepingTiesInColumnOrder) {
   // Column 5 separates (0,1),(0,2),(0,3); column 2 (1,2),(1,3); column 7 (1,3),(2,3).
   Selected s = select({"AA-AAAA-", "AAAAACAA", "AACAACAA", "AACAACAC"});
-  EXPECT_EQ(std::vector<int>(s.ranking.begin(), s.ranking.begin() + 3), (std::vector<int>{5, 2, 7}));
+  EXPECT_EQ(std::vector<int>(s.ranking.begin(), s.ranking.begin() + 3),
+            (std::vector<int>{5, 2, 7}));
   EXPECT_EQ(std::vector<std::int64_t>(s.counts.begin(), s.counts.begin() + 3),
             (std::vector<std::int64_t>{3, 2, 2}));
   EXPECT_EQ(s.tagNum, 3);
@@ -52,10 +53,10 @@ TEST(SetCover, SmallCases) {
     int firstColumn;
   };
   const Case cases[] = {
-      {{"ACGTA"}, 1, 0},              // one type: column 0 still taken
+      {{"ACGTA"}, 1, 0},                 // one type: column 0 still taken
       {{"AAAC", "AAAG", "AAAT"}, 1, 3},  // one column separates every pair
-      {{"ACA", "GTA"}, 1, 0},          // equal counts: the lower column wins
-      {{"A-", "-C"}, 1, 0},            // no pair to tell apart
+      {{"ACA", "GTA"}, 1, 0},            // equal counts: the lower column wins
+      {{"A-", "-C"}, 1, 0},              // no pair to tell apart
   };
   for (const Case& c : cases) {
     Selected s = select(c.consensus);

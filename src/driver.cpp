@@ -1,6 +1,5 @@
 // tagsnp: chooses tag SNPs that tell the types of a haplotype panel apart.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -45,10 +44,9 @@ std::vector<int> namedColumns(const std::string& path, const tagsnp::RunTables& 
 
 void printSummary(const Options& options, const tagsnp::RunTables& tables,
                   const tagsnp::Selection& selection) {
-  std::cerr << "tagsnp: " << tables.counts.typeNum << " types kept, "
-            << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
-            << " separable, " << selection.pairsSeparated << " separated by "
-            << tables.tagNum << " tag SNPs";
+  std::cerr << "tagsnp: " << tables.counts.typeNum << " types kept, " << selection.pairsToSeparate
+            << " pairs to tell apart, " << selection.pairsSeparable << " separable, "
+            << selection.pairsSeparated << " separated by " << tables.tagNum << " tag SNPs";
   if (options.selection.method == tagsnp::Method::Minimal)
     std::cerr << (selection.optimal ? ", minimum proven" : ", minimum not proven");
   std::cerr << "\n";
@@ -70,10 +68,10 @@ int run(Options& options) {
   for (int column : options.selection.include)
     if (std::binary_search(options.selection.exclude.begin(), options.selection.exclude.end(),
                            column))
-      throw tagsnp::InputError(
-          {options.excludePath, 0,
-           "SNP '" + std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
-               "' is both included and excluded"});
+      throw tagsnp::InputError({options.excludePath, 0,
+                                "SNP '" +
+                                    std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
+                                    "' is both included and excluded"});
   tagsnp::Selection selection = tagsnp::applySelection(options.selection, tables);
   if (options.selection.method == tagsnp::Method::Minimal && !selection.optimal)
     std::cerr << "tagsnp: warning: the time limit ended the search before the minimum was "
@@ -83,8 +81,7 @@ int run(Options& options) {
     std::cerr << "tagsnp: warning: " << selection.pairsToSeparate - selection.pairsSeparable
               << " pairs of types can be told apart only by excluded SNPs\n";
   if (!options.pairsPath.empty())
-    tagsnp::replaceFile(options.pairsPath,
-                        tagsnp::pairsTable(tables, options.selection.exclude));
+    tagsnp::replaceFile(options.pairsPath, tagsnp::pairsTable(tables, options.selection.exclude));
   if (!options.pairsPath.empty() || options.verbose) printSummary(options, tables, selection);
   std::string report = tagsnp::writeFile(tables.snpNames, tables.tagNum, tables.snpTable);
   tagsnp::replaceFile(options.outputPath, report);
@@ -94,8 +91,9 @@ int run(Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Chooses tag SNPs that tell the types of a haplotype panel apart and writes "
-               "their names to a report (tagSNP.out)."};
+  CLI::App app{
+      "Chooses tag SNPs that tell the types of a haplotype panel apart and writes "
+      "their names to a report (tagSNP.out)."};
   app.name("tagsnp");
   Options options;
   std::vector<std::string> ignored;
@@ -106,8 +104,7 @@ int main(int argc, char** argv) {
                  "SNP names file: one name per line, in column order (gzip allowed)")
       ->required();
   app.add_option("IGNORED", ignored, "further paths are ignored")->group("");
-  app.add_option("-o,--output", options.outputPath,
-                 "write the report here instead of tagSNP.out")
+  app.add_option("-o,--output", options.outputPath, "write the report here instead of tagSNP.out")
       ->capture_default_str();
   const std::map<std::string, tagsnp::Method> methods = {{"prefix", tagsnp::Method::Prefix},
                                                          {"greedy", tagsnp::Method::Greedy},

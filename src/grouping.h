@@ -31,7 +31,6 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
 
 // Removes every type with a single member from the three tables, lowers
 // counts.typeNum and counts the removed types in counts.alleleNumberOne.
-void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
-                    RunCounts& counts);
+void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable, RunCounts& counts);
 
 }  // namespace tagsnp

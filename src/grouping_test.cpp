@@ -86,8 +86,13 @@ TEST(ExcludeTypeOne, DropsSingleMemberTypesFromAllTables) {
 }
 
 TEST(CastData2, MasksColumnsWhereMembersDisagree) {
-  Tables t({{"1", "ACGT"}, {"2", "AAT-"}, {"1", "ACTT"}, {"2", "AAT-"},
-            {"3", "AACA"}, {"3", "AAGA"}, {"3", "GAGA"}});
+  Tables t({{"1", "ACGT"},
+            {"2", "AAT-"},
+            {"1", "ACTT"},
+            {"2", "AAT-"},
+            {"3", "AACA"},
+            {"3", "AAGA"},
+            {"3", "GAGA"}});
   castData1(t.table, t.cast);
   typeNumber(t.table, t.cast, t.counts);
   excludeTypeOne(t.table, t.copy, t.cast, t.counts);

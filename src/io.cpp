@@ -1,7 +1,5 @@
 #include "io.h"
 
-#include "compressed.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -13,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+#include "compressed.h"
 
 namespace tagsnp {
 namespace {
@@ -77,8 +77,8 @@ void onBusError(int, siginfo_t* info, void*) {
 void watchMapping(const std::string& path, const void* address, std::size_t size) {
   for (MappedRange& range : mappedRanges) {
     if (range.length > 0) continue;
-    std::string message =
-        "tagsnp: error: " + path.substr(0, 400) + ": the file shrank or could not be read while in use\n";
+    std::string message = "tagsnp: error: " + path.substr(0, 400) +
+                          ": the file shrank or could not be read while in use\n";
     std::memcpy(range.message, message.data(), message.size());
     range.begin = reinterpret_cast<std::uintptr_t>(address);
     range.end = range.begin + size;
@@ -305,8 +305,9 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
   while (start < text.size()) {
     ++lineNumber;
     std::size_t tab = 0;
-    std::size_t end = table.empty() ? std::string_view::npos
-                                    : usualLineEnd(text, start, table.front().haplotype.size(), tab);
+    std::size_t end = table.empty()
+                          ? std::string_view::npos
+                          : usualLineEnd(text, start, table.front().haplotype.size(), tab);
     if (end != std::string_view::npos) {
       take(lineNumber, text.substr(start, tab - start), text.substr(tab + 1, end - tab - 1));
     } else {
@@ -318,11 +319,10 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
     start = end + 1;
   }
   if (labelsWithoutNumber > 0) {
-    firstWithoutNumber.message = "type label " + firstWithoutNumber.message +
-                                 " has no leading number and is read as type 0 (" +
-                                 std::to_string(labelsWithoutNumber) +
-                                 (labelsWithoutNumber == 1 ? " label was" : " labels were") +
-                                 " read this way)";
+    firstWithoutNumber.message =
+        "type label " + firstWithoutNumber.message +
+        " has no leading number and is read as type 0 (" + std::to_string(labelsWithoutNumber) +
+        (labelsWithoutNumber == 1 ? " label was" : " labels were") + " read this way)";
     warnings.push_back(firstWithoutNumber);
   }
   copy = table;

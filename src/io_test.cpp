@@ -143,7 +143,8 @@ TEST(WriteFile, LaysOutHeaderSeparatorAndNamesInRankOrder) {
   EXPECT_EQ(report, "total 2 tag SNP\n\n\n" + std::string(41, '-') + "\n\nrs5\nrs2\n");
   EXPECT_EQ(report.size(), 69u);
   std::vector<SnpCover> unnamed = {{7, 1}};
-  EXPECT_EQ(writeFile(names, 1, unnamed), "total 1 tag SNP\n\n\n" + std::string(41, '-') + "\n\n\n");
+  EXPECT_EQ(writeFile(names, 1, unnamed),
+            "total 1 tag SNP\n\n\n" + std::string(41, '-') + "\n\n\n");
   EXPECT_EQ(writeFile(names, 0, {}), "total 0 tag SNP\n\n\n" + std::string(41, '-') + "\n\n");
 }
 

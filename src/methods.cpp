@@ -160,7 +160,8 @@ PairCensus takeCensus(const Panel& panel, int cap) {
   census.usable.resize(panel.pairCount());
   const auto length = static_cast<std::size_t>(panel.length);
   // Once cap + |exclude| columns separate a pair, at least cap of them are usable.
-  const long long stopAt = static_cast<long long>(cap) + static_cast<long long>(panel.excludedList.size());
+  const long long stopAt =
+      static_cast<long long>(cap) + static_cast<long long>(panel.excludedList.size());
   std::size_t pair = 0;
   for (int a = 0; a < panel.types; ++a) {
     for (int b = a + 1; b < panel.types; ++b, ++pair) {
@@ -187,8 +188,8 @@ PairCensus takeCensus(const Panel& panel, int cap) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-std::size_t countPartnersIn(const Word* definite, const Word* sameAllele, const Word* open,
-                            std::size_t words) {
+std::size_t
+countPartnersIn(const Word* definite, const Word* sameAllele, const Word* open, std::size_t words) {
   std::size_t count = 0;
   for (std::size_t w = 0; w < words; ++w) {
     count += static_cast<std::size_t>(std::popcount((definite[w] ^ sameAllele[w]) & open[w]));
@@ -204,7 +205,9 @@ class TypeMatrix {
         bits_(static_cast<std::size_t>(types) * words_) {}
 
   std::size_t words() const { return words_; }
-  std::span<Word> row(int a) { return {bits_.data() + static_cast<std::size_t>(a) * words_, words_}; }
+  std::span<Word> row(int a) {
+    return {bits_.data() + static_cast<std::size_t>(a) * words_, words_};
+  }
   std::span<const Word> row(int a) const {
     return {bits_.data() + static_cast<std::size_t>(a) * words_, words_};
   }
@@ -335,8 +338,11 @@ class CoverState {
   std::vector<PairRef> openPairList() const {
     std::vector<PairRef> pairs;
     for (int a = 0; a < types_; ++a) {
-      forEachBitAbove(a, [&](std::size_t w) { return open_.row(a)[w]; },
-                      [&](int b) { pairs.push_back({pairIndex(types_, a, b), a, b}); });
+      forEachBitAbove(
+          a, [&](std::size_t w) { return open_.row(a)[w]; },
+          [&](int b) {
+            pairs.push_back({pairIndex(types_, a, b), a, b});
+          });
     }
     return pairs;
   }
@@ -360,8 +366,11 @@ class CoverState {
   void forEachOpenPair(const ColumnSplit& split, Visit visit) const {
     for (int a = 0; a < types_; ++a) {
       if (openDegree_[a] == 0 || !split.definite(a)) continue;
-      forEachBitAbove(a, [&](std::size_t w) { return split.partners(a, w) & open_.row(a)[w]; },
-                      [&](int b) { visit(PairRef{pairIndex(types_, a, b), a, b}); });
+      forEachBitAbove(
+          a, [&](std::size_t w) { return split.partners(a, w) & open_.row(a)[w]; },
+          [&](int b) {
+            visit(PairRef{pairIndex(types_, a, b), a, b});
+          });
     }
   }
 
@@ -389,7 +398,8 @@ CoverState startState(const Panel& panel, const PairCensus& census) {
 
 // Lazy greedy: a column's gain only falls as pairs close, so a gain computed
 // since the last take is exact, and if it still heads the queue it is the best.
-std::vector<int> extendGreedily(const Panel& panel, CoverState& state, const std::vector<char>& usable) {
+std::vector<int> extendGreedily(const Panel& panel, CoverState& state,
+                                const std::vector<char>& usable) {
   struct Candidate {
     std::size_t gain;
     int rankPosition;
@@ -523,7 +533,8 @@ ProgramResult solveRows(const Panel& panel, const std::vector<ProgramRow>& rows,
   for (int column : incumbent) {
     if (variableOf[column] >= 0) startValue[variableOf[column]] = 1.0;
   }
-  Cbc_setMIPStartI(model.get(), static_cast<int>(columnOf.size()), startIndex.data(), startValue.data());
+  Cbc_setMIPStartI(model.get(), static_cast<int>(columnOf.size()), startIndex.data(),
+                   startValue.data());
   Cbc_solve(model.get());
 
   ProgramResult result;
@@ -549,12 +560,17 @@ class MinimumSearch {
 
   MinimumSearch(const Panel& panel, const PairCensus& census, const CoverState& start,
                 std::vector<char> usable, Clock::time_point deadline)
-      : panel_(panel), census_(census), start_(start), usable_(std::move(usable)), deadline_(deadline) {}
+      : panel_(panel),
+        census_(census),
+        start_(start),
+        usable_(std::move(usable)),
+        deadline_(deadline) {}
 
   // Improves `best` (a valid cover beyond the include columns) in place.
   void run(std::vector<int>& best) {
     std::vector<PairRef> pending = start_.openPairList();
-    for (const PairRef& pair : pending) bound_ = std::max(bound_, double(start_.remaining(pair.index)));
+    for (const PairRef& pair : pending)
+      bound_ = std::max(bound_, double(start_.remaining(pair.index)));
     addRows(pending, pending.size() <= kAllRowsAtOnce ? pending.size() : kFirstRows);
     optimal_ = provenBy(best.size());
     while (!optimal_ && Clock::now() < deadline_) {
@@ -590,7 +606,9 @@ class MinimumSearch {
   double bound() const { return bound_; }
 
  private:
-  bool provenBy(std::size_t size) const { return static_cast<double>(size) <= std::ceil(bound_ - 1e-6); }
+  bool provenBy(std::size_t size) const {
+    return static_cast<double>(size) <= std::ceil(bound_ - 1e-6);
+  }
 
   // Adds up to `limit` of the pairs, those with the fewest separating columns
   // first, while the nonzero budget lasts; returns the number added.

@@ -100,7 +100,8 @@ bool meetsDemands(const Panel& panel, const std::vector<int>& columns) {
 std::size_t bruteMinimum(const Panel& panel) {
   std::vector<int> free;
   for (int c = 0; c < panel.length(); ++c) {
-    const bool included = std::find(panel.include.begin(), panel.include.end(), c) != panel.include.end();
+    const bool included =
+        std::find(panel.include.begin(), panel.include.end(), c) != panel.include.end();
     if (!included && !isExcluded(panel, c)) free.push_back(c);
   }
   std::size_t best = SIZE_MAX;
@@ -184,7 +185,8 @@ void expectHonoursLists(const Panel& panel, const std::vector<int>& columns) {
 
 bool inRankingOrder(const Panel& panel, const std::vector<int>& columns) {
   std::vector<int> position(panel.ranking.size());
-  for (std::size_t i = 0; i < panel.ranking.size(); ++i) position[panel.ranking[i]] = static_cast<int>(i);
+  for (std::size_t i = 0; i < panel.ranking.size(); ++i)
+    position[panel.ranking[i]] = static_cast<int>(i);
   return std::is_sorted(columns.begin(), columns.end(),
                         [&](int x, int y) { return position[x] < position[y]; });
 }
@@ -314,12 +316,8 @@ TEST(TieBreaking, EqualGainsGoToTheColumnRankedFirst) {
     std::vector<int> expected;
   };
   const std::vector<Case> cases = {
-      {{0, 1, 2}, {}, 1, {0}},
-      {{2, 1, 0}, {}, 1, {2}},
-      {{1, 2, 0}, {}, 1, {1}},
-      {{0, 1, 2}, {2}, 1, {2}},
-      {{0, 1, 2}, {2}, 2, {2, 0}},
-      {{2, 0, 1}, {}, 3, {2, 0, 1}},
+      {{0, 1, 2}, {}, 1, {0}},  {{2, 1, 0}, {}, 1, {2}},     {{1, 2, 0}, {}, 1, {1}},
+      {{0, 1, 2}, {2}, 1, {2}}, {{0, 1, 2}, {2}, 2, {2, 0}}, {{2, 0, 1}, {}, 3, {2, 0, 1}},
   };
   for (const Case& c : cases) {
     Panel panel;
@@ -336,7 +334,8 @@ TEST(PairCounts, PairsWhoseOnlyColumnsAreExcludedAreNotSeparable) {
   panel.haplotypes = {"AC", "CC", "AG"};  // (0,1) by col 0, (0,2) by col 1, (1,2) by both
   panel.ranking = {0, 1};
   panel.exclude = {0};
-  for (const Selection& selection : {greedyCover(panel.problem()), minimalCover(panel.problem(), 10.0)}) {
+  for (const Selection& selection :
+       {greedyCover(panel.problem()), minimalCover(panel.problem(), 10.0)}) {
     EXPECT_EQ(selection.columns, (std::vector<int>{1}));
     EXPECT_EQ(selection.pairsToSeparate, 3u);
     EXPECT_EQ(selection.pairsSeparable, 2u);

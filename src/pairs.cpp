@@ -134,8 +134,8 @@ std::int64_t separatedPairs(std::string_view alleles) {
   std::int64_t samePairs = 0;
   for (std::size_t allele = 0; allele < 256; ++allele) {
     if (allele == static_cast<unsigned char>(kMaskCharacter)) continue;
-    std::int64_t k = std::int64_t{counts[0][allele]} + counts[1][allele] + counts[2][allele] +
-                     counts[3][allele];
+    std::int64_t k =
+        std::int64_t{counts[0][allele]} + counts[1][allele] + counts[2][allele] + counts[3][allele];
     definite += k;
     samePairs += k * (k - 1) / 2;
   }
@@ -243,9 +243,8 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
   }
 }
 
-MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair,
-                              std::size_t startA, std::size_t startB, std::size_t countA,
-                              std::size_t countB) {
+MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair, std::size_t startA,
+                              std::size_t startB, std::size_t countA, std::size_t countB) {
   (void)typePair;
   MemberComparison result;
   std::span<const PersonRecord> membersA(copy.data() + startA, countA);

@@ -46,10 +46,10 @@ class ColumnSplit {
  private:
   std::size_t typeCount_;
   std::size_t words_;
-  std::array<int, 256> classOf_{};        // allele → class, -1 when absent
+  std::array<int, 256> classOf_{};  // allele → class, -1 when absent
   std::vector<unsigned char> classAllele_;
-  std::vector<int> typeClass_;             // type → class, -1 when masked
-  std::vector<std::uint64_t> separated_;   // per class: definite types not in it
+  std::vector<int> typeClass_;            // type → class, -1 when masked
+  std::vector<std::uint64_t> separated_;  // per class: definite types not in it
   std::vector<std::uint64_t> none_;
 };
 
@@ -73,8 +73,7 @@ struct MemberComparison {
   bool membersDiffer = false;
   IndexList columns;  // in order of first discovery over member pairs
 };
-MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair,
-                              std::size_t startA, std::size_t startB, std::size_t countA,
-                              std::size_t countB);
+MemberComparison pairCompare1(const PeopleTable& copy, const TypePair& typePair, std::size_t startA,
+                              std::size_t startB, std::size_t countA, std::size_t countB);
 
 }  // namespace tagsnp

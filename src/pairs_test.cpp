@@ -93,8 +93,7 @@ TEST(DataPropose, SharedHaplotypeOrDifferingConsensusLeavesPairUnmarked) {
   EXPECT_FALSE(shared.pairs.pair(0, 1).membersDiffer);
   EXPECT_FALSE(pairCompare1(shared.copy, shared.pairs.pair(0, 1), 0, 2, 2, 2).membersDiffer);
 
-  Compared distinct({{"1", "AA"}, {"1", "AA"}, {"2", "CC"}, {"2", "CC"}, {"3", "AG"},
-                     {"3", "GA"}});
+  Compared distinct({{"1", "AA"}, {"1", "AA"}, {"2", "CC"}, {"2", "CC"}, {"3", "AG"}, {"3", "GA"}});
   EXPECT_TRUE(distinct.pairs.pair(0, 1).consensusDiffers);
   EXPECT_FALSE(distinct.pairs.pair(0, 1).membersDiffer);
   // Type 3 is masked everywhere: its pairs go to the members, and both differ.

@@ -72,9 +72,7 @@ class BitMatrix {
   void set(std::size_t a, std::size_t b) {
     bits_[a * words_ + b / 64] |= std::uint64_t{1} << (b % 64);
   }
-  std::span<std::uint64_t> row(std::size_t a) {
-    return {bits_.data() + a * words_, words_};
-  }
+  std::span<std::uint64_t> row(std::size_t a) { return {bits_.data() + a * words_, words_}; }
   std::span<const std::uint64_t> row(std::size_t a) const {
     return {bits_.data() + a * words_, words_};
   }

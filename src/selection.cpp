@@ -71,7 +71,8 @@ Selection applySelection(const SelectionOptions& options, RunTables& tables) {
     return selection;
   }
   SelectionProblem problem;
-  for (std::size_t t = 0; t < n; ++t) problem.consensus.push_back(tables.castTable.rows[t].haplotype);
+  for (std::size_t t = 0; t < n; ++t)
+    problem.consensus.push_back(tables.castTable.rows[t].haplotype);
   for (const SnpCover& entry : tables.snpTable) problem.ranking.push_back(entry.column);
   problem.minSeparation = options.minSeparation;
   problem.include = options.include;
@@ -92,7 +93,8 @@ std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude)
   const std::size_t length = tables.consensusColumns.columnCount;
   std::vector<bool> excluded(length, false);
   for (int column : exclude)
-    if (static_cast<std::size_t>(column) < length) excluded[static_cast<std::size_t>(column)] = true;
+    if (static_cast<std::size_t>(column) < length)
+      excluded[static_cast<std::size_t>(column)] = true;
   std::vector<int> chosenInOrder = chosenColumns(tables);
   auto tellsApart = [](std::string_view x, std::string_view y, std::size_t c) {
     return x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter;

@@ -39,8 +39,8 @@ struct Outcome {
 class Workdir {
  public:
   Workdir() {
-    path_ = fs::temp_directory_path() / ("tagsnp-e2e-" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(counter_++));
+    path_ = fs::temp_directory_path() /
+            ("tagsnp-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -90,7 +90,7 @@ struct Case {
   int status;
   std::optional<std::string> report;  // nullopt: an earlier report stays as it was
   std::string out;
-  std::string errHas;                 // a part of standard error ("" : nothing at all)
+  std::string errHas;  // a part of standard error ("" : nothing at all)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -100,10 +100,18 @@ const std::vector<std::string> kBoth = {"people.txt", "names.txt"};
 std::vector<Case> cases() {
   return {
       {"worked_example", kExamplePeople, kExampleNames, kBoth, 0, kExampleReport, "", ""},
-      {"extra_paths_ignored", kExamplePeople, kExampleNames,
-       {"people.txt", "names.txt", "more", "and-more"}, 0, kExampleReport, "", ""},
-      {"blank_lines_skipped", "\n3\tACGTAC\n1\tACGTTC\n  \n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n"
-       "\t\r\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n\n", kExampleNames, kBoth, 0, kExampleReport, "", ""},
+      {"extra_paths_ignored",
+       kExamplePeople,
+       kExampleNames,
+       {"people.txt", "names.txt", "more", "and-more"},
+       0,
+       kExampleReport,
+       "",
+       ""},
+      {"blank_lines_skipped",
+       "\n3\tACGTAC\n1\tACGTTC\n  \n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n"
+       "\t\r\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n\n",
+       kExampleNames, kBoth, 0, kExampleReport, "", ""},
       {"names_missing", kExamplePeople, std::nullopt, kBoth, 0,
        "total 2 tag SNP\n" + kSeparator + "\n\n", "File could not be opened\n",
        "tagsnp: warning: names.txt: No such file or directory"},
@@ -111,8 +119,14 @@ std::vector<Case> cases() {
        "File could not be opened\n", "no type has two or more members"},
       {"both_missing", std::nullopt, std::nullopt, kBoth, 0, "total 0 tag SNP\n" + kSeparator,
        "File could not be opened\nFile could not be opened\n", "people.txt: No such file"},
-      {"people_is_directory", std::nullopt, kExampleNames, {".", "names.txt"}, 0,
-       "total 0 tag SNP\n" + kSeparator, "File could not be opened\n", ".: Is a directory"},
+      {"people_is_directory",
+       std::nullopt,
+       kExampleNames,
+       {".", "names.txt"},
+       0,
+       "total 0 tag SNP\n" + kSeparator,
+       "File could not be opened\n",
+       ".: Is a directory"},
       {"empty_people_file", "", kExampleNames, kBoth, 0, "total 0 tag SNP\n" + kSeparator, "",
        "no type has two or more members"},
       {"only_singletons", "1\tAC\n2\tAG\n", kExampleNames, kBoth, 0,
@@ -125,17 +139,35 @@ std::vector<Case> cases() {
        "total 1 tag SNP\n" + kSeparator + "\n", "", ""},
       {"crlf_throughout", "1\tAC\r\n1\tAC\r\n2\tAG\r\n2\tAG\r\n", "x\r\ny\r\n", kBoth, 0,
        "total 1 tag SNP\n" + kSeparator + "y\r\n", "", ""},
-      {"same_file_twice", "1\tA\n1\tC\n", std::nullopt, {"people.txt", "people.txt"}, 0,
-       "total 1 tag SNP\n" + kSeparator + "1\tA\n", "", ""},
+      {"same_file_twice",
+       "1\tA\n1\tC\n",
+       std::nullopt,
+       {"people.txt", "people.txt"},
+       0,
+       "total 1 tag SNP\n" + kSeparator + "1\tA\n",
+       "",
+       ""},
       {"label_without_number_warns", "x\tAC\n0\tAC\n7\tAG\n7\tAG\n", "a\nb\n", kBoth, 0,
        "total 1 tag SNP\n" + kSeparator + "b\n", "",
        "tagsnp: warning: people.txt:1: type label 'x' has no leading number and is read as "
        "type 0 (1 label was read this way)"},
-      {"too_few_paths", kExamplePeople, kExampleNames, {"people.txt"}, 2, std::nullopt, "",
+      {"too_few_paths",
+       kExamplePeople,
+       kExampleNames,
+       {"people.txt"},
+       2,
+       std::nullopt,
+       "",
        "usage: tagsnp"},
       {"no_paths", kExamplePeople, kExampleNames, {}, 2, std::nullopt, "", "usage: tagsnp"},
-      {"unknown_option", kExamplePeople, kExampleNames, {"--frobnicate", "people.txt", "names.txt"},
-       2, std::nullopt, "", "usage: tagsnp"},
+      {"unknown_option",
+       kExamplePeople,
+       kExampleNames,
+       {"--frobnicate", "people.txt", "names.txt"},
+       2,
+       std::nullopt,
+       "",
+       "usage: tagsnp"},
       {"no_tab", "1\tAC\n1 AC\n", "", kBoth, 1, std::nullopt, "",
        "tagsnp: error: people.txt:2: expected a type label, a tab and a haplotype, but the line "
        "has no tab"},
@@ -267,33 +299,76 @@ void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 std::vector<OptionCase> optionCases() {
   return {
       {"prefix_by_default", {}, {}, 0, reportOf({"c1", "c2", "c4", "c3", "c5"}), ""},
-      {"method_prefix", {"--method", "prefix"}, {}, 0, reportOf({"c1", "c2", "c4", "c3", "c5"}), ""},
+      {"method_prefix",
+       {"--method", "prefix"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c4", "c3", "c5"}),
+       ""},
       {"method_greedy", {"--method", "greedy"}, {}, 0, reportOf({"c1", "c5"}), ""},
       {"method_minimal", {"--method=minimal"}, {}, 0, reportOf({"c1", "c5"}), ""},
-      {"greedy_two_apart", {"--method", "greedy", "--min-separation", "2"}, {}, 0,
-       reportOf({"c1", "c2", "c5"}), ""},
-      {"minimal_two_apart", {"--method", "minimal", "--min-separation", "2"}, {}, 0,
-       reportOf({"c1", "c2", "c5"}), ""},
-      {"include_first", {"--method", "greedy", "--include", "in.txt"}, {{"in.txt", "c3\n"}}, 0,
-       reportOf({"c3", "c1", "c5"}), ""},
-      {"exclude_leaves_pair_unseparable", {"--method", "greedy", "--exclude", "out.txt"},
-       {{"out.txt", "\nc5\r\n"}}, 0, reportOf({"c1"}),
+      {"greedy_two_apart",
+       {"--method", "greedy", "--min-separation", "2"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c5"}),
+       ""},
+      {"minimal_two_apart",
+       {"--method", "minimal", "--min-separation", "2"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c5"}),
+       ""},
+      {"include_first",
+       {"--method", "greedy", "--include", "in.txt"},
+       {{"in.txt", "c3\n"}},
+       0,
+       reportOf({"c3", "c1", "c5"}),
+       ""},
+      {"exclude_leaves_pair_unseparable",
+       {"--method", "greedy", "--exclude", "out.txt"},
+       {{"out.txt", "\nc5\r\n"}},
+       0,
+       reportOf({"c1"}),
        "tagsnp: warning: 1 pairs of types can be told apart only by excluded SNPs"},
-      {"unknown_name", {"--method", "minimal", "--include", "in.txt"}, {{"in.txt", "c1\nzz\n"}},
-       1, std::nullopt,
+      {"unknown_name",
+       {"--method", "minimal", "--include", "in.txt"},
+       {{"in.txt", "c1\nzz\n"}},
+       1,
+       std::nullopt,
        "tagsnp: error: in.txt:2: SNP name 'zz' is not the name of any SNP column"},
-      {"included_and_excluded", {"--method", "greedy", "--include", "a.txt", "--exclude", "a.txt"},
-       {{"a.txt", "c2\n"}}, 1, std::nullopt, "'c2' is both included and excluded"},
-      {"separation_needs_a_method", {"--min-separation", "2"}, {}, 2, std::nullopt,
+      {"included_and_excluded",
+       {"--method", "greedy", "--include", "a.txt", "--exclude", "a.txt"},
+       {{"a.txt", "c2\n"}},
+       1,
+       std::nullopt,
+       "'c2' is both included and excluded"},
+      {"separation_needs_a_method",
+       {"--min-separation", "2"},
+       {},
+       2,
+       std::nullopt,
        "need --method greedy or --method minimal"},
       {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "usage: tagsnp"},
-      {"bad_separation", {"--method", "greedy", "--min-separation", "0"}, {}, 2, std::nullopt,
+      {"bad_separation",
+       {"--method", "greedy", "--min-separation", "0"},
+       {},
+       2,
+       std::nullopt,
        "usage: tagsnp"},
-      {"verbose_summary", {"-v", "--method", "minimal"}, {}, 0, reportOf({"c1", "c5"}),
+      {"verbose_summary",
+       {"-v", "--method", "minimal"},
+       {},
+       0,
+       reportOf({"c1", "c5"}),
        "tagsnp: 3 types kept, 3 pairs to tell apart, 3 separable, 3 separated by 2 tag SNPs, "
        "minimum proven"},
-      {"options_after_paths_and_double_dash", {"--method", "greedy", "--"}, {}, 0,
-       reportOf({"c1", "c5"}), ""},
+      {"options_after_paths_and_double_dash",
+       {"--method", "greedy", "--"},
+       {},
+       0,
+       reportOf({"c1", "c5"}),
+       ""},
   };
 }
 
@@ -371,7 +446,8 @@ TEST(EndToEndFiles, CompressedInputGivesTheSameReport) {
   Workdir dir;
   spit(dir.path() / "people.txt", kExamplePeople);
   spit(dir.path() / "names.txt", kExampleNames);
-  std::string gzip = "cd '" + dir.path().string() + "' && gzip people.txt && gzip -c names.txt > names.gz";
+  std::string gzip =
+      "cd '" + dir.path().string() + "' && gzip people.txt && gzip -c names.txt > names.gz";
   ASSERT_EQ(std::system(gzip.c_str()), 0);
   Outcome outcome = dir.run({"people.txt.gz", "names.gz"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -416,8 +492,8 @@ TEST(OptionsFiles, NoKeptTypeWithMethodListsAndPairs) {
   spit(dir.path() / "names.txt", "rs1\nrs2\n");
   spit(dir.path() / "ex.txt", "rs2\n");
   for (const char* method : {"greedy", "minimal"}) {
-    Outcome outcome = dir.run({"--method", method, "--exclude", "ex.txt", "--pairs", "p.tsv",
-                               "people.txt", "names.txt"});
+    Outcome outcome = dir.run(
+        {"--method", method, "--exclude", "ex.txt", "--pairs", "p.tsv", "people.txt", "names.txt"});
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.err.find("not proven"), std::string::npos) << outcome.err;
     EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), "total 0 tag SNP\n" + kSeparator);

@@ -6,8 +6,6 @@
 //   --seconds S  time limit of each minimal cover (default 60)
 //   --quick      only the two smallest sets
 
-#include "methods.h"
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -17,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "methods.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ std::vector<int> pairCountRanking(const std::vector<std::string_view>& consensus
   }
   std::vector<int> ranking(static_cast<std::size_t>(snps));
   for (int column = 0; column < snps; ++column) ranking[column] = column;
-  std::stable_sort(ranking.begin(), ranking.end(), [&](int x, int y) { return count[x] > count[y]; });
+  std::stable_sort(ranking.begin(), ranking.end(),
+                   [&](int x, int y) { return count[x] > count[y]; });
   return ranking;
 }
 
@@ -106,12 +107,13 @@ std::vector<Pair> pairsToSeparate(const std::vector<std::string_view>& consensus
 }
 
 // The fixed-ranking prefix: columns from the top until every pair is separated.
-std::size_t prefixCover(const std::vector<std::string_view>& consensus, const std::vector<int>& ranking,
-                        std::vector<Pair> open) {
+std::size_t prefixCover(const std::vector<std::string_view>& consensus,
+                        const std::vector<int>& ranking, std::vector<Pair> open) {
   std::size_t taken = 0;
   for (int column : ranking) {
     ++taken;
-    std::erase_if(open, [&](const Pair& p) { return separates(consensus[p.a], consensus[p.b], column); });
+    std::erase_if(open,
+                  [&](const Pair& p) { return separates(consensus[p.a], consensus[p.b], column); });
     if (open.empty()) break;
   }
   return taken;
@@ -137,21 +139,25 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::vector<BenchCase> cases = {{20, 100, 4}, {50, 300, 6}, {100, 1000, 8}, {200, 3000, 10},
-                                  {400, 10000, 12}};
+  std::vector<BenchCase> cases = {
+      {20, 100, 4}, {50, 300, 6}, {100, 1000, 8}, {200, 3000, 10}, {400, 10000, 12}};
   if (quick) cases.resize(2);
 
-  std::printf("| types | SNPs | pairs | prefix | greedy | minimal | proven | bound | prefix s | greedy s | minimal s |\n");
+  std::printf(
+      "| types | SNPs | pairs | prefix | greedy | minimal | proven | bound | prefix s | greedy s | "
+      "minimal s |\n");
   std::printf("|---:|---:|---:|---:|---:|---:|:---:|---:|---:|---:|---:|\n");
   for (const BenchCase& bench : cases) {
-    const std::vector<std::string> owned = generateConsensus(bench, 1000u + static_cast<unsigned>(bench.types));
+    const std::vector<std::string> owned =
+        generateConsensus(bench, 1000u + static_cast<unsigned>(bench.types));
     tagsnp::SelectionProblem problem;
     problem.consensus.assign(owned.begin(), owned.end());
 
     auto start = std::chrono::steady_clock::now();
     problem.ranking = pairCountRanking(problem.consensus, bench.snps);
     const std::vector<Pair> pairs = pairsToSeparate(problem.consensus, bench.snps);
-    const std::size_t prefix = pairs.empty() ? 1 : prefixCover(problem.consensus, problem.ranking, pairs);
+    const std::size_t prefix =
+        pairs.empty() ? 1 : prefixCover(problem.consensus, problem.ranking, pairs);
     const double prefixTime = secondsSince(start);
 
     start = std::chrono::steady_clock::now();
@@ -162,9 +168,10 @@ int main(int argc, char** argv) {
     const tagsnp::Selection minimal = tagsnp::minimalCover(problem, minimalSeconds);
     const double minimalTime = secondsSince(start);
 
-    std::printf("| %d | %d | %zu | %zu | %zu | %zu | %s | %.1f | %.2f | %.2f | %.2f |\n", bench.types,
-                bench.snps, greedy.pairsToSeparate, prefix, greedy.columns.size(), minimal.columns.size(),
-                minimal.optimal ? "yes" : "no", minimal.bound, prefixTime, greedyTime, minimalTime);
+    std::printf("| %d | %d | %zu | %zu | %zu | %zu | %s | %.1f | %.2f | %.2f | %.2f |\n",
+                bench.types, bench.snps, greedy.pairsToSeparate, prefix, greedy.columns.size(),
+                minimal.columns.size(), minimal.optimal ? "yes" : "no", minimal.bound, prefixTime,
+                greedyTime, minimalTime);
     std::fflush(stdout);
   }
   return 0;

@@ -19,16 +19,16 @@ inline constexpr char unknownAllele = '-';
 inline constexpr std::size_t maxAlleles = 10;
 
 class AlleleCode {
-public:
-    // `alleles` is REF then ALTs, at most maxAlleles of them. When every
-    // allele is a single base the base itself is written, otherwise the
-    // allele's index digit.
-    explicit AlleleCode(std::span<const std::string> alleles);
+ public:
+  // `alleles` is REF then ALTs, at most maxAlleles of them. When every
+  // allele is a single base the base itself is written, otherwise the
+  // allele's index digit.
+  explicit AlleleCode(std::span<const std::string> alleles);
 
-    char character(int alleleIndex) const;
+  char character(int alleleIndex) const;
 
-private:
-    std::vector<char> characters_;
+ private:
+  std::vector<char> characters_;
 };
 
 // The two characters of a diploid call, first haplotype first. A missing

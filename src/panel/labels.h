@@ -7,8 +7,9 @@
 namespace tagsnp::panel {
 
 struct NumberedLabels {
-    std::vector<std::string> written;  // one per haplotype, as written to the people file
-    std::vector<std::string> legend;   // legend[n - 1] is the label numbered n; empty when none was numbered
+  std::vector<std::string> written;  // one per haplotype, as written to the people file
+  std::vector<std::string>
+      legend;  // legend[n - 1] is the label numbered n; empty when none was numbered
 };
 
 // Labels from a types table, one per haplotype in people-file order. When

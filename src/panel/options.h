@@ -11,12 +11,12 @@
 namespace tagsnp::panel {
 
 struct PanelOptions {
-    std::string vcfPath;
-    std::string outputPrefix;
-    std::optional<std::string> typesPath;
-    std::optional<Region> core;
-    std::optional<Region> region;
-    double minMaf = 0.0;
+  std::string vcfPath;
+  std::string outputPrefix;
+  std::optional<std::string> typesPath;
+  std::optional<Region> core;
+  std::optional<Region> region;
+  double minMaf = 0.0;
 };
 
 inline constexpr int usageExitCode = 2;

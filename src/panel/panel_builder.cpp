@@ -15,131 +15,135 @@ namespace {
 constexpr double mafTolerance = 1e-9;
 
 std::string positionOf(const Variant& variant) {
-    return variant.chrom + ":" + std::to_string(variant.position);
+  return variant.chrom + ":" + std::to_string(variant.position);
 }
 
 }  // namespace
 
 PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings)
     : samples_(samples), settings_(std::move(settings)) {
-    summary_.samples = samples_.size();
-    for (std::size_t sample = 0; sample < samples_.size(); ++sample) {
-        const SampleTypes* row = nullptr;
-        if (settings_.types != nullptr) {
-            const auto it = settings_.types->rowOf.find(samples_[sample]);
-            if (it == settings_.types->rowOf.end()) {
-                ++summary_.samplesNotInTable;
-                continue;
-            }
-            row = &settings_.types->rows[it->second];
-        }
-        for (int copy = 0; copy < 2; ++copy) {
-            slots_.push_back({sample, copy});
-            if (row != nullptr) {
-                tableLabels_.push_back(copy == 0 ? row->first : row->second);
-            }
-        }
+  summary_.samples = samples_.size();
+  for (std::size_t sample = 0; sample < samples_.size(); ++sample) {
+    const SampleTypes* row = nullptr;
+    if (settings_.types != nullptr) {
+      const auto it = settings_.types->rowOf.find(samples_[sample]);
+      if (it == settings_.types->rowOf.end()) {
+        ++summary_.samplesNotInTable;
+        continue;
+      }
+      row = &settings_.types->rows[it->second];
     }
-    coreAlleles_.assign(settings_.core ? slots_.size() : 0, std::string());
+    for (int copy = 0; copy < 2; ++copy) {
+      slots_.push_back({sample, copy});
+      if (row != nullptr) {
+        tableLabels_.push_back(copy == 0 ? row->first : row->second);
+      }
+    }
+  }
+  coreAlleles_.assign(settings_.core ? slots_.size() : 0, std::string());
 }
 
 void PanelBuilder::checkDiploid(const Variant& variant) const {
-    for (const auto& slot : slots_) {
-        const auto& call = variant.calls[slot.sample];
-        // A lone "." is how VCF writes a missing call of any ploidy.
-        const bool missingCall = call.ploidy <= 1 && call.first == missingAllele;
-        if (call.ploidy != 2 && !missingCall) {
-            throw PanelError(settings_.vcfPath, positionOf(variant),
-                             "sample " + samples_[slot.sample] + " has " +
-                                 (call.ploidy == 1 ? std::string("a haploid call")
-                                                   : "a call of " + std::to_string(call.ploidy) + " alleles") +
-                                 "; only diploid genotypes are supported");
-        }
+  for (const auto& slot : slots_) {
+    const auto& call = variant.calls[slot.sample];
+    // A lone "." is how VCF writes a missing call of any ploidy.
+    const bool missingCall = call.ploidy <= 1 && call.first == missingAllele;
+    if (call.ploidy != 2 && !missingCall) {
+      throw PanelError(
+          settings_.vcfPath, positionOf(variant),
+          "sample " + samples_[slot.sample] + " has " +
+              (call.ploidy == 1 ? std::string("a haploid call")
+                                : "a call of " + std::to_string(call.ploidy) + " alleles") +
+              "; only diploid genotypes are supported");
     }
+  }
 }
 
 void PanelBuilder::add(const Variant& variant) {
-    ++summary_.variantsRead;
-    const bool inCore = settings_.core && settings_.core->contains(variant.chrom, variant.position);
-    if (variant.alleles.size() > maxAlleles) {
-        ++summary_.variantsTooManyAlleles;
-        return;
+  ++summary_.variantsRead;
+  const bool inCore = settings_.core && settings_.core->contains(variant.chrom, variant.position);
+  if (variant.alleles.size() > maxAlleles) {
+    ++summary_.variantsTooManyAlleles;
+    return;
+  }
+  checkDiploid(variant);
+  const AlleleCode code(variant.alleles);
+  std::string column(slots_.size(), unknownAllele);
+  for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
+    const auto [first, second] = haplotypeCharacters(variant.calls[slots_[index].sample], code);
+    column[index] = first;
+    column[index + 1] = second;
+  }
+  if (inCore) {
+    ++summary_.variantsInCore;
+    for (std::size_t index = 0; index < slots_.size(); ++index) {
+      coreAlleles_[index] += column[index];
     }
-    checkDiploid(variant);
-    const AlleleCode code(variant.alleles);
-    std::string column(slots_.size(), unknownAllele);
-    for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
-        const auto [first, second] = haplotypeCharacters(variant.calls[slots_[index].sample], code);
-        column[index] = first;
-        column[index + 1] = second;
-    }
-    if (inCore) {
-        ++summary_.variantsInCore;
-        for (std::size_t index = 0; index < slots_.size(); ++index) {
-            coreAlleles_[index] += column[index];
-        }
-        return;
-    }
-    columns_.push_back(std::move(column));
-    names_.push_back(variantName(variant));
+    return;
+  }
+  columns_.push_back(std::move(column));
+  names_.push_back(variantName(variant));
 }
 
 std::vector<std::size_t> PanelBuilder::writtenRows() const {
-    std::vector<std::size_t> rows;
-    for (std::size_t index = 0; index < slots_.size(); ++index) {
-        const bool coreKnown = !settings_.core || coreAlleles_[index].find(unknownAllele) == std::string::npos;
-        if (coreKnown) {
-            rows.push_back(index);
-        }
+  std::vector<std::size_t> rows;
+  for (std::size_t index = 0; index < slots_.size(); ++index) {
+    const bool coreKnown =
+        !settings_.core || coreAlleles_[index].find(unknownAllele) == std::string::npos;
+    if (coreKnown) {
+      rows.push_back(index);
     }
-    return rows;
+  }
+  return rows;
 }
 
 Panel PanelBuilder::finish() {
-    Panel panel;
-    if (settings_.core && summary_.variantsInCore == 0) {
-        throw PanelError(settings_.vcfPath, "", "no variant lies inside the core region " + settings_.core->text());
-    }
-    const auto rows = writtenRows();
-    summary_.haplotypes = rows.size();
-    summary_.haplotypesWithoutCore = slots_.size() - rows.size();
-    if (rows.empty()) {
-        throw PanelError(settings_.vcfPath, "", "no haplotype is left to write");
-    }
+  Panel panel;
+  if (settings_.core && summary_.variantsInCore == 0) {
+    throw PanelError(settings_.vcfPath, "",
+                     "no variant lies inside the core region " + settings_.core->text());
+  }
+  const auto rows = writtenRows();
+  summary_.haplotypes = rows.size();
+  summary_.haplotypesWithoutCore = slots_.size() - rows.size();
+  if (rows.empty()) {
+    throw PanelError(settings_.vcfPath, "", "no haplotype is left to write");
+  }
 
-    panel.haplotypes.assign(rows.size(), std::string());
-    std::string written(rows.size(), unknownAllele);
-    for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            written[row] = columns_[variant][rows[row]];
-        }
-        if (minorAlleleFrequency(written) + mafTolerance < settings_.minMaf) {
-            ++summary_.variantsBelowMinMaf;
-            continue;
-        }
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            panel.haplotypes[row] += written[row];
-        }
-        panel.names.push_back(names_[variant]);
+  panel.haplotypes.assign(rows.size(), std::string());
+  std::string written(rows.size(), unknownAllele);
+  for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      written[row] = columns_[variant][rows[row]];
     }
-    summary_.variantsKept = panel.names.size();
-    if (panel.names.empty()) {
-        throw PanelError(settings_.vcfPath, "", "no variant is left to write");
+    if (minorAlleleFrequency(written) + mafTolerance < settings_.minMaf) {
+      ++summary_.variantsBelowMinMaf;
+      continue;
     }
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      panel.haplotypes[row] += written[row];
+    }
+    panel.names.push_back(names_[variant]);
+  }
+  summary_.variantsKept = panel.names.size();
+  if (panel.names.empty()) {
+    throw PanelError(settings_.vcfPath, "", "no variant is left to write");
+  }
 
-    std::vector<std::string> labels;
-    labels.reserve(rows.size());
-    for (const auto row : rows) {
-        labels.push_back(settings_.core ? coreAlleles_[row] : tableLabels_[row]);
-    }
-    auto numbered = settings_.core ? numberCoreHaplotypes(labels) : numberTableLabels(labels);
-    panel.labels = std::move(numbered.written);
-    panel.legend = std::move(numbered.legend);
-    auto distinct = panel.labels;
-    std::sort(distinct.begin(), distinct.end());
-    summary_.types = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-    panel.summary = summary_;
-    return panel;
+  std::vector<std::string> labels;
+  labels.reserve(rows.size());
+  for (const auto row : rows) {
+    labels.push_back(settings_.core ? coreAlleles_[row] : tableLabels_[row]);
+  }
+  auto numbered = settings_.core ? numberCoreHaplotypes(labels) : numberTableLabels(labels);
+  panel.labels = std::move(numbered.written);
+  panel.legend = std::move(numbered.legend);
+  auto distinct = panel.labels;
+  std::sort(distinct.begin(), distinct.end());
+  summary_.types =
+      static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  panel.summary = summary_;
+  return panel;
 }
 
 }  // namespace tagsnp::panel

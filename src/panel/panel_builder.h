@@ -14,61 +14,62 @@
 namespace tagsnp::panel {
 
 struct PanelSummary {
-    std::size_t samples = 0;              // samples in the VCF
-    std::size_t samplesNotInTable = 0;    // left out because --types does not list them
-    std::size_t haplotypes = 0;           // rows written
-    std::size_t haplotypesWithoutCore = 0;  // left out because their core alleles are not all known
-    std::size_t variantsRead = 0;
-    std::size_t variantsKept = 0;
-    std::size_t variantsInCore = 0;
-    std::size_t variantsTooManyAlleles = 0;
-    std::size_t variantsBelowMinMaf = 0;
-    std::size_t types = 0;
+  std::size_t samples = 0;                // samples in the VCF
+  std::size_t samplesNotInTable = 0;      // left out because --types does not list them
+  std::size_t haplotypes = 0;             // rows written
+  std::size_t haplotypesWithoutCore = 0;  // left out because their core alleles are not all known
+  std::size_t variantsRead = 0;
+  std::size_t variantsKept = 0;
+  std::size_t variantsInCore = 0;
+  std::size_t variantsTooManyAlleles = 0;
+  std::size_t variantsBelowMinMaf = 0;
+  std::size_t types = 0;
 };
 
 struct Panel {
-    std::vector<std::string> labels;      // one per row
-    std::vector<std::string> haplotypes;  // one per row, one character per kept variant
-    std::vector<std::string> names;       // one per kept variant
-    std::vector<std::string> legend;      // legend[n - 1] is the label numbered n; empty when not numbered
-    PanelSummary summary;
+  std::vector<std::string> labels;      // one per row
+  std::vector<std::string> haplotypes;  // one per row, one character per kept variant
+  std::vector<std::string> names;       // one per kept variant
+  std::vector<std::string>
+      legend;  // legend[n - 1] is the label numbered n; empty when not numbered
+  PanelSummary summary;
 };
 
 struct PanelSettings {
-    std::string vcfPath;                // for error messages
-    const TypesTable* types = nullptr;  // exactly one of types and core
-    std::optional<Region> core;
-    double minMaf = 0.0;
+  std::string vcfPath;                // for error messages
+  const TypesTable* types = nullptr;  // exactly one of types and core
+  std::optional<Region> core;
+  double minMaf = 0.0;
 };
 
 class PanelBuilder {
-public:
-    PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings);
+ public:
+  PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings);
 
-    // Throws PanelError for a call that is not diploid.
-    void add(const Variant& variant);
+  // Throws PanelError for a call that is not diploid.
+  void add(const Variant& variant);
 
-    // Applies --min-maf, numbers the labels and returns the panel. Throws
-    // PanelError when no haplotype or no variant is left to write.
-    Panel finish();
+  // Applies --min-maf, numbers the labels and returns the panel. Throws
+  // PanelError when no haplotype or no variant is left to write.
+  Panel finish();
 
-private:
-    struct Slot {
-        std::size_t sample;
-        int copy;  // 0 for the first haplotype, 1 for the second
-    };
+ private:
+  struct Slot {
+    std::size_t sample;
+    int copy;  // 0 for the first haplotype, 1 for the second
+  };
 
-    void checkDiploid(const Variant& variant) const;
-    std::vector<std::size_t> writtenRows() const;
+  void checkDiploid(const Variant& variant) const;
+  std::vector<std::size_t> writtenRows() const;
 
-    std::vector<std::string> samples_;
-    PanelSettings settings_;
-    std::vector<Slot> slots_;               // candidate rows, in people-file order
-    std::vector<std::string> tableLabels_;  // per slot, with --types
-    std::vector<std::string> coreAlleles_;  // per slot, with --core
-    std::vector<std::string> columns_;      // per candidate variant, one character per slot
-    std::vector<std::string> names_;        // per candidate variant
-    PanelSummary summary_;
+  std::vector<std::string> samples_;
+  PanelSettings settings_;
+  std::vector<Slot> slots_;               // candidate rows, in people-file order
+  std::vector<std::string> tableLabels_;  // per slot, with --types
+  std::vector<std::string> coreAlleles_;  // per slot, with --core
+  std::vector<std::string> columns_;      // per candidate variant, one character per slot
+  std::vector<std::string> names_;        // per candidate variant
+  PanelSummary summary_;
 };
 
 }  // namespace tagsnp::panel

@@ -9,12 +9,12 @@
 namespace tagsnp::panel {
 
 struct PanelError : std::runtime_error {
-    PanelError(std::string file, std::string where, const std::string& message)
-        : std::runtime_error(message), file(std::move(file)), where(std::move(where)) {}
-    std::string file;
-    std::string where;
+  PanelError(std::string file, std::string where, const std::string& message)
+      : std::runtime_error(message), file(std::move(file)), where(std::move(where)) {}
+  std::string file;
+  std::string where;
 
-    std::string location() const { return where.empty() ? file : file + ":" + where; }
+  std::string location() const { return where.empty() ? file : file + ":" + where; }
 };
 
 }  // namespace tagsnp::panel

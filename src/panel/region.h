@@ -10,17 +10,17 @@
 namespace tagsnp::panel {
 
 struct Region {
-    std::string chrom;
-    std::int64_t start = 0;  // 1-based, included
-    std::int64_t end = 0;    // 1-based, included
+  std::string chrom;
+  std::int64_t start = 0;  // 1-based, included
+  std::int64_t end = 0;    // 1-based, included
 
-    bool contains(std::string_view variantChrom, std::int64_t position) const {
-        return variantChrom == chrom && position >= start && position <= end;
-    }
-    bool contains(const Region& other) const {
-        return other.chrom == chrom && other.start >= start && other.end <= end;
-    }
-    std::string text() const;
+  bool contains(std::string_view variantChrom, std::int64_t position) const {
+    return variantChrom == chrom && position >= start && position <= end;
+  }
+  bool contains(const Region& other) const {
+    return other.chrom == chrom && other.start >= start && other.end <= end;
+  }
+  std::string text() const;
 };
 
 // Parses CHR:START-END; the chromosome is everything before the last ':' so

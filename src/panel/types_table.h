@@ -9,16 +9,16 @@
 namespace tagsnp::panel {
 
 struct SampleTypes {
-    std::string sample;
-    std::string first;   // type of the first haplotype
-    std::string second;  // type of the second haplotype
-    std::size_t line = 0;
+  std::string sample;
+  std::string first;   // type of the first haplotype
+  std::string second;  // type of the second haplotype
+  std::size_t line = 0;
 };
 
 struct TypesTable {
-    std::string path;
-    std::vector<SampleTypes> rows;                          // in file order
-    std::unordered_map<std::string, std::size_t> rowOf;     // sample -> index into rows
+  std::string path;
+  std::vector<SampleTypes> rows;                       // in file order
+  std::unordered_map<std::string, std::size_t> rowOf;  // sample -> index into rows
 };
 
 // Reads SAMPLE<TAB>FIRST<TAB>SECOND lines; lines starting with '#' and empty

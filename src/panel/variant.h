@@ -10,18 +10,18 @@ namespace tagsnp::panel {
 inline constexpr int missingAllele = -1;
 
 struct GenotypeCall {
-    int ploidy = 0;  // number of alleles the call gives ("." counts as one)
-    int first = missingAllele;   // allele index, or missingAllele
-    int second = missingAllele;  // allele index, or missingAllele
-    bool phased = false;         // the separator before the second allele is '|'
+  int ploidy = 0;              // number of alleles the call gives ("." counts as one)
+  int first = missingAllele;   // allele index, or missingAllele
+  int second = missingAllele;  // allele index, or missingAllele
+  bool phased = false;         // the separator before the second allele is '|'
 };
 
 struct Variant {
-    std::string chrom;
-    std::int64_t position = 0;  // 1-based
-    std::string id;             // "." when the record has none
-    std::vector<std::string> alleles;  // REF first, then the ALTs
-    std::vector<GenotypeCall> calls;   // one per sample, in header order
+  std::string chrom;
+  std::int64_t position = 0;         // 1-based
+  std::string id;                    // "." when the record has none
+  std::vector<std::string> alleles;  // REF first, then the ALTs
+  std::vector<GenotypeCall> calls;   // one per sample, in header order
 };
 
 }  // namespace tagsnp::panel

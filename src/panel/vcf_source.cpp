@@ -17,185 +17,189 @@ namespace tagsnp::panel {
 namespace {
 
 struct HtsFileCloser {
-    void operator()(htsFile* file) const { hts_close(file); }
+  void operator()(htsFile* file) const { hts_close(file); }
 };
 struct HeaderDestroyer {
-    void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
+  void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
 };
 struct RecordDestroyer {
-    void operator()(bcf1_t* record) const { bcf_destroy(record); }
+  void operator()(bcf1_t* record) const { bcf_destroy(record); }
 };
 struct IndexDestroyer {
-    void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
+  void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
 };
 struct TabixDestroyer {
-    void operator()(tbx_t* index) const { tbx_destroy(index); }
+  void operator()(tbx_t* index) const { tbx_destroy(index); }
 };
 struct IteratorDestroyer {
-    void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
+  void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
 };
 
 // htslib prints its own message when a file or an index is missing; the
 // error raised here says the same thing in this tool's words, so silence it
 // meanwhile. Elsewhere its messages stay on, as detail before this tool's.
 class QuietHtsLog {
-public:
-    QuietHtsLog() : saved_(hts_get_log_level()) { hts_set_log_level(HTS_LOG_OFF); }
-    ~QuietHtsLog() { hts_set_log_level(saved_); }
-    QuietHtsLog(const QuietHtsLog&) = delete;
-    QuietHtsLog& operator=(const QuietHtsLog&) = delete;
+ public:
+  QuietHtsLog() : saved_(hts_get_log_level()) { hts_set_log_level(HTS_LOG_OFF); }
+  ~QuietHtsLog() { hts_set_log_level(saved_); }
+  QuietHtsLog(const QuietHtsLog&) = delete;
+  QuietHtsLog& operator=(const QuietHtsLog&) = delete;
 
-private:
-    htsLogLevel saved_;
+ private:
+  htsLogLevel saved_;
 };
 
 }  // namespace
 
 struct VcfSource::Reader {
-    std::string path;
-    std::unique_ptr<htsFile, HtsFileCloser> file;
-    std::unique_ptr<bcf_hdr_t, HeaderDestroyer> header;
-    std::unique_ptr<bcf1_t, RecordDestroyer> record{bcf_init()};
-    std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
-    std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
-    std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
-    kstring_t line{0, 0, nullptr};
-    int32_t* genotypes = nullptr;
-    int genotypeCapacity = 0;
-    std::vector<std::string> samples;
-    std::string lastPosition;  // CHR:POS of the last record read, for errors
+  std::string path;
+  std::unique_ptr<htsFile, HtsFileCloser> file;
+  std::unique_ptr<bcf_hdr_t, HeaderDestroyer> header;
+  std::unique_ptr<bcf1_t, RecordDestroyer> record{bcf_init()};
+  std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
+  std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
+  std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
+  kstring_t line{0, 0, nullptr};
+  int32_t* genotypes = nullptr;
+  int genotypeCapacity = 0;
+  std::vector<std::string> samples;
+  std::string lastPosition;  // CHR:POS of the last record read, for errors
 
-    ~Reader() {
-        free(line.s);
-        free(genotypes);
+  ~Reader() {
+    free(line.s);
+    free(genotypes);
+  }
+
+  std::string position(const Variant& variant) const {
+    return variant.chrom + ":" + std::to_string(variant.position);
+  }
+
+  [[noreturn]] void failReading() const {
+    throw PanelError(path, "",
+                     lastPosition.empty() ? "cannot read the first variant"
+                                          : "cannot read the variant after " + lastPosition);
+  }
+
+  void openRegion(const Region& region) {
+    const auto format = hts_get_format(file.get());
+    const std::string needsIndex = "--region needs an index, ";
+    if (path == "-") {
+      throw PanelError(path, "", needsIndex + "which standard input cannot have");
     }
-
-    std::string position(const Variant& variant) const {
-        return variant.chrom + ":" + std::to_string(variant.position);
-    }
-
-    [[noreturn]] void failReading() const {
+    int tid = -1;
+    if (format->format == bcf) {
+      QuietHtsLog quiet;
+      bcfIndex.reset(bcf_index_load(path.c_str()));
+      if (!bcfIndex) {
+        throw PanelError(path, "", needsIndex + "but " + path + ".csi was not found");
+      }
+      tid = bcf_hdr_name2id(header.get(), region.chrom.c_str());
+    } else {
+      if (format->compression != bgzf) {
         throw PanelError(path, "",
-                         lastPosition.empty() ? "cannot read the first variant"
-                                              : "cannot read the variant after " + lastPosition);
+                         needsIndex +
+                             "and only a bgzip-compressed file can have one (bgzip it, "
+                             "then index it with tabix -p vcf)");
+      }
+      QuietHtsLog quiet;
+      tabixIndex.reset(tbx_index_load(path.c_str()));
+      if (!tabixIndex) {
+        throw PanelError(path, "",
+                         needsIndex + "but neither " + path + ".tbi nor " + path +
+                             ".csi was found (make one with tabix -p vcf)");
+      }
+      tid = tbx_name2id(tabixIndex.get(), region.chrom.c_str());
     }
+    if (tid < 0) {
+      throw PanelError(path, "", "chromosome " + region.chrom + " of --region is not in the index");
+    }
+    const hts_pos_t begin = region.start - 1;  // 0-based, half-open
+    const hts_pos_t end = region.end;
+    iterator.reset(bcfIndex ? bcf_itr_queryi(bcfIndex.get(), tid, begin, end)
+                            : tbx_itr_queryi(tabixIndex.get(), tid, begin, end));
+    if (!iterator) {
+      throw PanelError(path, "", "cannot look up " + region.text() + " in the index");
+    }
+  }
 
-    void openRegion(const Region& region) {
-        const auto format = hts_get_format(file.get());
-        const std::string needsIndex = "--region needs an index, ";
-        if (path == "-") {
-            throw PanelError(path, "", needsIndex + "which standard input cannot have");
-        }
-        int tid = -1;
-        if (format->format == bcf) {
-            QuietHtsLog quiet;
-            bcfIndex.reset(bcf_index_load(path.c_str()));
-            if (!bcfIndex) {
-                throw PanelError(path, "", needsIndex + "but " + path + ".csi was not found");
-            }
-            tid = bcf_hdr_name2id(header.get(), region.chrom.c_str());
-        } else {
-            if (format->compression != bgzf) {
-                throw PanelError(path, "",
-                                 needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
-                                              "then index it with tabix -p vcf)");
-            }
-            QuietHtsLog quiet;
-            tabixIndex.reset(tbx_index_load(path.c_str()));
-            if (!tabixIndex) {
-                throw PanelError(path, "",
-                                 needsIndex + "but neither " + path + ".tbi nor " + path +
-                                     ".csi was found (make one with tabix -p vcf)");
-            }
-            tid = tbx_name2id(tabixIndex.get(), region.chrom.c_str());
-        }
-        if (tid < 0) {
-            throw PanelError(path, "", "chromosome " + region.chrom + " of --region is not in the index");
-        }
-        const hts_pos_t begin = region.start - 1;  // 0-based, half-open
-        const hts_pos_t end = region.end;
-        iterator.reset(bcfIndex ? bcf_itr_queryi(bcfIndex.get(), tid, begin, end)
-                                : tbx_itr_queryi(tabixIndex.get(), tid, begin, end));
-        if (!iterator) {
-            throw PanelError(path, "", "cannot look up " + region.text() + " in the index");
-        }
+  // Reads the next record into `record`; false at the end.
+  bool readRecord() {
+    int status = 0;
+    if (!iterator) {
+      status = bcf_read(file.get(), header.get(), record.get());
+    } else if (bcfIndex) {
+      status = bcf_itr_next(file.get(), iterator.get(), record.get());
+    } else {
+      status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
+      if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) {
+        failReading();
+      }
     }
+    if (status == -1) {
+      return false;
+    }
+    if (status < -1 || record->errcode != 0) {
+      failReading();
+    }
+    return true;
+  }
 
-    // Reads the next record into `record`; false at the end.
-    bool readRecord() {
-        int status = 0;
-        if (!iterator) {
-            status = bcf_read(file.get(), header.get(), record.get());
-        } else if (bcfIndex) {
-            status = bcf_itr_next(file.get(), iterator.get(), record.get());
-        } else {
-            status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
-            if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) {
-                failReading();
-            }
-        }
-        if (status == -1) {
-            return false;
-        }
-        if (status < -1 || record->errcode != 0) {
-            failReading();
-        }
-        return true;
+  void decodeGenotypes(Variant& variant) {
+    const int total = bcf_get_genotypes(header.get(), record.get(), &genotypes, &genotypeCapacity);
+    const auto sampleCount = static_cast<int>(samples.size());
+    if (total < 0 || (sampleCount > 0 && total % sampleCount != 0)) {
+      throw PanelError(path, position(variant), "the variant has no GT field");
     }
-
-    void decodeGenotypes(Variant& variant) {
-        const int total = bcf_get_genotypes(header.get(), record.get(), &genotypes, &genotypeCapacity);
-        const auto sampleCount = static_cast<int>(samples.size());
-        if (total < 0 || (sampleCount > 0 && total % sampleCount != 0)) {
-            throw PanelError(path, position(variant), "the variant has no GT field");
-        }
-        const int perSample = sampleCount == 0 ? 0 : total / sampleCount;
-        variant.calls.assign(samples.size(), GenotypeCall{});
-        for (int sample = 0; sample < sampleCount; ++sample) {
-            const int32_t* alleles = genotypes + static_cast<std::ptrdiff_t>(sample) * perSample;
-            auto& call = variant.calls[static_cast<std::size_t>(sample)];
-            while (call.ploidy < perSample && alleles[call.ploidy] != bcf_int32_vector_end) {
-                ++call.ploidy;
-            }
-            const auto alleleAt = [&](int slot) {
-                return slot < call.ploidy && !bcf_gt_is_missing(alleles[slot]) ? bcf_gt_allele(alleles[slot])
-                                                                               : missingAllele;
-            };
-            call.first = alleleAt(0);
-            call.second = alleleAt(1);
-            call.phased = call.ploidy >= 2 && bcf_gt_is_phased(alleles[1]);
-        }
+    const int perSample = sampleCount == 0 ? 0 : total / sampleCount;
+    variant.calls.assign(samples.size(), GenotypeCall{});
+    for (int sample = 0; sample < sampleCount; ++sample) {
+      const int32_t* alleles = genotypes + static_cast<std::ptrdiff_t>(sample) * perSample;
+      auto& call = variant.calls[static_cast<std::size_t>(sample)];
+      while (call.ploidy < perSample && alleles[call.ploidy] != bcf_int32_vector_end) {
+        ++call.ploidy;
+      }
+      const auto alleleAt = [&](int slot) {
+        return slot < call.ploidy && !bcf_gt_is_missing(alleles[slot])
+                   ? bcf_gt_allele(alleles[slot])
+                   : missingAllele;
+      };
+      call.first = alleleAt(0);
+      call.second = alleleAt(1);
+      call.phased = call.ploidy >= 2 && bcf_gt_is_phased(alleles[1]);
     }
+  }
 };
 
-VcfSource::VcfSource(std::string path, const std::optional<Region>& region) : reader_(std::make_unique<Reader>()) {
-    auto& reader = *reader_;
-    reader.path = std::move(path);
-    {
-        QuietHtsLog quiet;
-        reader.file.reset(hts_open(reader.path.c_str(), "r"));
-    }
-    if (!reader.file) {
-        throw PanelError(reader.path, "", std::string("cannot open the VCF/BCF file: ") + std::strerror(errno));
-    }
-    const auto format = hts_get_format(reader.file.get());
-    if (format->format != vcf && format->format != bcf) {
-        throw PanelError(reader.path, "", "not a VCF or BCF file");
-    }
-    reader.header.reset(bcf_hdr_read(reader.file.get()));
-    if (!reader.header) {
-        throw PanelError(reader.path, "", "cannot read the VCF/BCF header");
-    }
-    const int sampleCount = bcf_hdr_nsamples(reader.header.get());
-    if (sampleCount == 0) {
-        throw PanelError(reader.path, "", "the file has no samples");
-    }
-    for (int sample = 0; sample < sampleCount; ++sample) {
-        reader.samples.emplace_back(reader.header->samples[sample]);
-    }
-    if (region) {
-        reader.openRegion(*region);
-    }
+VcfSource::VcfSource(std::string path, const std::optional<Region>& region)
+    : reader_(std::make_unique<Reader>()) {
+  auto& reader = *reader_;
+  reader.path = std::move(path);
+  {
+    QuietHtsLog quiet;
+    reader.file.reset(hts_open(reader.path.c_str(), "r"));
+  }
+  if (!reader.file) {
+    throw PanelError(reader.path, "",
+                     std::string("cannot open the VCF/BCF file: ") + std::strerror(errno));
+  }
+  const auto format = hts_get_format(reader.file.get());
+  if (format->format != vcf && format->format != bcf) {
+    throw PanelError(reader.path, "", "not a VCF or BCF file");
+  }
+  reader.header.reset(bcf_hdr_read(reader.file.get()));
+  if (!reader.header) {
+    throw PanelError(reader.path, "", "cannot read the VCF/BCF header");
+  }
+  const int sampleCount = bcf_hdr_nsamples(reader.header.get());
+  if (sampleCount == 0) {
+    throw PanelError(reader.path, "", "the file has no samples");
+  }
+  for (int sample = 0; sample < sampleCount; ++sample) {
+    reader.samples.emplace_back(reader.header->samples[sample]);
+  }
+  if (region) {
+    reader.openRegion(*region);
+  }
 }
 
 VcfSource::~VcfSource() = default;
@@ -203,21 +207,21 @@ VcfSource::~VcfSource() = default;
 const std::vector<std::string>& VcfSource::samples() const { return reader_->samples; }
 
 bool VcfSource::next(Variant& variant) {
-    auto& reader = *reader_;
-    if (!reader.readRecord()) {
-        return false;
-    }
-    bcf1_t* record = reader.record.get();
-    if (bcf_unpack(record, BCF_UN_STR) < 0) {
-        reader.failReading();
-    }
-    variant.chrom = bcf_seqname_safe(reader.header.get(), record);
-    variant.position = record->pos + 1;
-    variant.id = record->d.id != nullptr ? record->d.id : ".";
-    variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
-    reader.lastPosition = reader.position(variant);
-    reader.decodeGenotypes(variant);
-    return true;
+  auto& reader = *reader_;
+  if (!reader.readRecord()) {
+    return false;
+  }
+  bcf1_t* record = reader.record.get();
+  if (bcf_unpack(record, BCF_UN_STR) < 0) {
+    reader.failReading();
+  }
+  variant.chrom = bcf_seqname_safe(reader.header.get(), record);
+  variant.position = record->pos + 1;
+  variant.id = record->d.id != nullptr ? record->d.id : ".";
+  variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
+  reader.lastPosition = reader.position(variant);
+  reader.decodeGenotypes(variant);
+  return true;
 }
 
 }  // namespace tagsnp::panel

@@ -13,24 +13,24 @@
 namespace tagsnp::panel {
 
 class VcfSource {
-public:
-    // Opens the file ("-" is standard input) and reads its header. With a
-    // region, loads the index (.tbi or .csi for VCF, .csi for BCF) and
-    // throws PanelError when there is none.
-    VcfSource(std::string path, const std::optional<Region>& region);
-    ~VcfSource();
-    VcfSource(const VcfSource&) = delete;
-    VcfSource& operator=(const VcfSource&) = delete;
+ public:
+  // Opens the file ("-" is standard input) and reads its header. With a
+  // region, loads the index (.tbi or .csi for VCF, .csi for BCF) and
+  // throws PanelError when there is none.
+  VcfSource(std::string path, const std::optional<Region>& region);
+  ~VcfSource();
+  VcfSource(const VcfSource&) = delete;
+  VcfSource& operator=(const VcfSource&) = delete;
 
-    const std::vector<std::string>& samples() const;
+  const std::vector<std::string>& samples() const;
 
-    // Fills `variant` with the next record; false at the end. Throws
-    // PanelError for unreadable data or a record without genotypes.
-    bool next(Variant& variant);
+  // Fills `variant` with the next record; false at the end. Throws
+  // PanelError for unreadable data or a record without genotypes.
+  bool next(Variant& variant);
 
-private:
-    struct Reader;
-    std::unique_ptr<Reader> reader_;
+ private:
+  struct Reader;
+  std::unique_ptr<Reader> reader_;
 };
 
 }  // namespace tagsnp::panel

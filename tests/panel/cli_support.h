@@ -3,8 +3,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,85 +16,89 @@
 
 namespace panel_test {
 
-inline std::string fixture(const std::string& name) { return std::string(PANEL_FIXTURES) + "/" + name; }
+inline std::string fixture(const std::string& name) {
+  return std::string(PANEL_FIXTURES) + "/" + name;
+}
 
 inline std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
+  std::string out = "'";
+  for (const char c : text) {
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return out + "'";
 }
 
 inline std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    return std::string{std::istreambuf_iterator<char>(in), {}};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
 inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
+  std::ofstream(path, std::ios::binary) << content;
 }
 
-inline bool programFound(const std::string& path) { return !path.empty() && !path.ends_with("NOTFOUND"); }
+inline bool programFound(const std::string& path) {
+  return !path.empty() && !path.ends_with("NOTFOUND");
+}
 
 struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
+  int status = -1;
+  std::string out;
+  std::string err;
 };
 
 // A fresh directory, removed with everything in it at the end of the test.
 class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "panel_test.XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch directory");
-        }
-        path_ = pattern;
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "panel_test.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("cannot create a scratch directory");
     }
-    ~ScratchDirectory() { std::filesystem::remove_all(path_); }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    path_ = pattern;
+  }
+  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-    // Runs `program` with `arguments` in this directory; its standard output
-    // and error are captured in files outside it.
-    RunResult run(const std::string& program, const std::vector<std::string>& arguments) const {
-        const auto out = path_.string() + ".out";
-        const auto err = path_.string() + ".err";
-        std::string command = "cd " + quoted(path_.string()) + " && " + quoted(program);
-        for (const auto& argument : arguments) {
-            command += " " + quoted(argument);
-        }
-        command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
-        const int raw = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readFile(out).value_or("");
-        result.err = readFile(err).value_or("");
-        std::filesystem::remove(out);
-        std::filesystem::remove(err);
-        return result;
+  // Runs `program` with `arguments` in this directory; its standard output
+  // and error are captured in files outside it.
+  RunResult run(const std::string& program, const std::vector<std::string>& arguments) const {
+    const auto out = path_.string() + ".out";
+    const auto err = path_.string() + ".err";
+    std::string command = "cd " + quoted(path_.string()) + " && " + quoted(program);
+    for (const auto& argument : arguments) {
+      command += " " + quoted(argument);
     }
+    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readFile(out).value_or("");
+    result.err = readFile(err).value_or("");
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return result;
+  }
 
-    // Names of the files in this directory, sorted.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+  // Names of the files in this directory, sorted.
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      names.push_back(entry.path().filename().string());
     }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
-private:
-    std::filesystem::path path_;
+ private:
+  std::filesystem::path path_;
 };
 
 }  // namespace panel_test

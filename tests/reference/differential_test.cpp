@@ -1,7 +1,5 @@
 // Runs the built tagsnp on a few hundred seeded random small panels and
 // compares each tagSNP.out byte for byte with the literal reference.
-#include "literal.h"
-
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "literal.h"
 #include "panel_maker.h"
 
 namespace {
@@ -62,7 +61,8 @@ ToolRun runTool(const fs::path& dir) {
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", ""};
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWhole(stdoutPath), readWhole(stderrPath)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readWhole(stdoutPath),
+          readWhole(stderrPath)};
 }
 
 class ScratchDir {
@@ -105,11 +105,16 @@ TEST(Differential, ToolMatchesLiteralReferenceOnRandomPanels) {
     EXPECT_TRUE(same) << "panel " << index << " (" << panel.shape << ")\n"
                       << "exit status " << run.exitStatus << ", standard output "
                       << panel_maker::visible(run.standardOutput) << "\n"
-                      << "standard error:\n" << run.standardError << "\n"
-                      << "people file:\n" << panel_maker::visible(panel.people) << "\n"
-                      << "names file:\n" << panel_maker::visible(panel.names) << "\n"
-                      << "expected report:\n" << panel_maker::visible(expected) << "\n"
-                      << "actual report:\n" << panel_maker::visible(actual);
+                      << "standard error:\n"
+                      << run.standardError << "\n"
+                      << "people file:\n"
+                      << panel_maker::visible(panel.people) << "\n"
+                      << "names file:\n"
+                      << panel_maker::visible(panel.names) << "\n"
+                      << "expected report:\n"
+                      << panel_maker::visible(expected) << "\n"
+                      << "actual report:\n"
+                      << panel_maker::visible(actual);
     if (!same) ++failures;
   }
 }

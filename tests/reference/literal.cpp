@@ -84,7 +84,8 @@ void readFile(Run& run, std::string_view people) {
     const std::size_t labelEnd = line.find('\t', labelStart);
     PersonRecord record;
     record.typeLabel = std::string(line.substr(labelStart, labelEnd - labelStart));
-    if (labelEnd != std::string_view::npos) record.haplotype = std::string(line.substr(labelEnd + 1));
+    if (labelEnd != std::string_view::npos)
+      record.haplotype = std::string(line.substr(labelEnd + 1));
     run.peopleTable.push_back(record);
     run.peopleCopy.push_back(record);
   }
@@ -243,7 +244,8 @@ void pairCompare1(const RecordTable& copy, TypePair& pair, int startA, int start
     for (int y = 0; y < countB; ++y) {
       int differing = 0;
       for (int c = 0; c < length; ++c) {
-        if (charAt(copy[startA + x].haplotype, c) != charAt(copy[startB + y].haplotype, c)) ++differing;
+        if (charAt(copy[startA + x].haplotype, c) != charAt(copy[startB + y].haplotype, c))
+          ++differing;
       }
       if (differing == 0) return;
     }
@@ -252,7 +254,8 @@ void pairCompare1(const RecordTable& copy, TypePair& pair, int startA, int start
   for (int x = 0; x < countA; ++x) {
     for (int y = 0; y < countB; ++y) {
       for (int c = 0; c < length; ++c) {
-        if (charAt(copy[startA + x].haplotype, c) == charAt(copy[startB + y].haplotype, c)) continue;
+        if (charAt(copy[startA + x].haplotype, c) == charAt(copy[startB + y].haplotype, c))
+          continue;
         if (++columnHits[c] == 1) pair.columns.push_back(c);
         pair.membersDiffer = true;
       }
@@ -282,7 +285,8 @@ void dataPropose(Run& run) {
 void sortData1(std::vector<SnpCover>& snpTable, int entryCount) {
   for (int pass = 1; pass <= entryCount - 1; ++pass) {
     for (int j = 0; j <= entryCount - 2; ++j) {
-      if (snpTable[j].pairCount < snpTable[j + 1].pairCount) std::swap(snpTable[j], snpTable[j + 1]);
+      if (snpTable[j].pairCount < snpTable[j + 1].pairCount)
+        std::swap(snpTable[j], snpTable[j + 1]);
     }
   }
 }

@@ -21,7 +21,7 @@ struct PairMarks {
 };
 
 struct Result {
-  std::string report;                  // the exact bytes of tagSNP.out
+  std::string report;  // the exact bytes of tagSNP.out
   int tagNum;
   std::vector<PairMarks> pairs;        // in pair order
   std::vector<std::string> consensus;  // consensus haplotype per kept type

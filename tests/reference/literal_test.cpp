@@ -77,8 +77,7 @@ TEST(LiteralReference, RankingTiesStayInColumnOrder) {
 // ranking 1, 2, 4, 3, 5 leaves (0,1) open until column 5, and the three
 // redundant columns in between still count.
 TEST(LiteralReference, PrefixCoverCountsRedundantPicks) {
-  const std::string people =
-      "1\tAAAAAA\n2\tAAAGAC\n3\tACCCCA\n1\tAAAAAA\n2\tAAATAC\n3\tACCCCG\n";
+  const std::string people = "1\tAAAAAA\n2\tAAAGAC\n3\tACCCCA\n1\tAAAAAA\n2\tAAATAC\n3\tACCCCG\n";
   const literal::Result result = literal::run(people, namesFile("c", 0, 6));
   EXPECT_EQ(result.consensus, (std::vector<std::string>{"AAAAAA", "AAA-AC", "ACCCC-"}));
   EXPECT_EQ(result.tagNum, 5);
@@ -105,7 +104,8 @@ TEST(LiteralReference, FixedInputRulesAndOutcomes) {
        report(1, {"b"})},
       {"CR kept as a column, no final newline", "1\tAC\r\n1\tAC\r\n2\tAG\r\n2\tAG\r", "a\r\nb\r\nc",
        report(1, {"b\r"})},
-      {"empty name line and missing names", "1\tCA\n1\tCA\n2\tCG\n2\tCG\n", "a\n\n", report(1, {""})},
+      {"empty name line and missing names", "1\tCA\n1\tCA\n2\tCG\n2\tCG\n", "a\n\n",
+       report(1, {""})},
       {"column past the names", "1\tCCA\n1\tCCA\n2\tCCG\n2\tCCG\n", "a\n", report(1, {""})},
   };
   for (const Case& c : cases) {

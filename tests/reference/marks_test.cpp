@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "literal.h"
-#include "panel_maker.h"
 #include "pairs.h"
+#include "panel_maker.h"
 #include "pipeline.h"
 
 namespace {

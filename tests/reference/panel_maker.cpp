@@ -12,7 +12,9 @@ std::uint64_t Random::next() {
   return z ^ (z >> 31);
 }
 
-int Random::below(int bound) { return static_cast<int>(next() % static_cast<std::uint64_t>(bound)); }
+int Random::below(int bound) {
+  return static_cast<int>(next() % static_cast<std::uint64_t>(bound));
+}
 
 bool Random::chance(double probability) {
   return static_cast<double>(next() >> 11) * 0x1.0p-53 < probability;
@@ -22,17 +24,18 @@ namespace {
 
 // Labels whose keys collide on purpose: 7/07, 0101/101, 12/12a, 5/+5/" 5",
 // and 0/-0/x/abc.
-constexpr std::array<std::string_view, 16> kLabels = {
-    "7", "07", "0101", "101", "-3", "12a", "x", "0", "+5", " 5", "12", "3", "-0", "42",
-    "1234567", "abc"};
-constexpr std::array<std::string_view, 10> kAlphabets = {"AC", "ACGT", "ACGT", "ACGT-", "01", "01-",
-    "A-", "-", "AB", "A c"};
+constexpr std::array<std::string_view, 16> kLabels = {"7",  "07", "0101",    "101", "-3", "12a",
+                                                      "x",  "0",  "+5",      " 5",  "12", "3",
+                                                      "-0", "42", "1234567", "abc"};
+constexpr std::array<std::string_view, 10> kAlphabets = {"AC",  "ACGT", "ACGT", "ACGT-", "01",
+                                                         "01-", "A-",   "-",    "AB",    "A c"};
 constexpr std::array<double, 5> kMutationRates = {0.0, 0.0, 0.02, 0.06, 0.3};
 constexpr std::array<std::string_view, 5> kBlankLines = {"", " ", "\t", "\r", " \t\r"};
 
 std::string randomHaplotype(Random& random, std::string_view alphabet, int columns) {
   std::string haplotype;
-  for (int c = 0; c < columns; ++c) haplotype += alphabet[random.below(static_cast<int>(alphabet.size()))];
+  for (int c = 0; c < columns; ++c)
+    haplotype += alphabet[random.below(static_cast<int>(alphabet.size()))];
   return haplotype;
 }
 
@@ -49,7 +52,9 @@ void dropFinalNewline(std::string& text) {
 
 std::string makeNames(Random& random, int columns, std::string& shape) {
   const int mode = random.below(3);
-  const int count = mode == 0 ? columns : mode == 1 ? random.below(columns) : columns + 1 + random.below(3);
+  const int count = mode == 0   ? columns
+                    : mode == 1 ? random.below(columns)
+                                : columns + 1 + random.below(3);
   const std::string_view ending = random.chance(0.15) ? "\r\n" : "\n";
   std::string names;
   for (int i = 0; i < count; ++i) {
@@ -97,7 +102,8 @@ Panel makePanel(Random& random) {
     if (r > 0 && random.chance(0.05)) {
       haplotype = haplotypes[random.below(r)];  // same haplotype across types
     } else {
-      haplotype = identicalMembers ? founders[type] : mutated(random, founders[type], alphabet, rate);
+      haplotype =
+          identicalMembers ? founders[type] : mutated(random, founders[type], alphabet, rate);
     }
     haplotypes.push_back(haplotype);
     if (blankLines && random.chance(0.2)) {
@@ -111,9 +117,10 @@ Panel makePanel(Random& random) {
 
   panel.shape = "records=" + std::to_string(records) + " columns=" + std::to_string(columns) +
                 " types=" + std::to_string(types) + " alphabet=\"" + std::string(alphabet) +
-                "\" mutation=" + std::to_string(rate) + (relatedFounders ? " related" : "") + (identicalMembers ? " identical" : "") +
-                (crlf ? " crlf" : "") + (unterminated ? " unterminated" : "") +
-                (blankLines ? " blank-lines" : "") + (leadingTabs ? " leading-tabs" : "");
+                "\" mutation=" + std::to_string(rate) + (relatedFounders ? " related" : "") +
+                (identicalMembers ? " identical" : "") + (crlf ? " crlf" : "") +
+                (unterminated ? " unterminated" : "") + (blankLines ? " blank-lines" : "") +
+                (leadingTabs ? " leading-tabs" : "");
   panel.names = makeNames(random, columns, panel.shape);
   return panel;
 }
