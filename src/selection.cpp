@@ -18,6 +18,22 @@ std::string_view nameOf(const RunTables& tables, int column) {
   return c < tables.snpNames.size() ? tables.snpNames[c] : std::string_view{};
 }
 
+// Usable columns where both alleles are definite and differ; branch-free so
+// that it vectorises, in blocks small enough for byte-wide counters.
+std::size_t separatingColumns(std::string_view x, std::string_view y,
+                              const std::vector<unsigned char>& usable) {
+  std::size_t total = 0;
+  for (std::size_t block = 0; block < x.size(); block += 255) {
+    const std::size_t end = std::min(x.size(), block + 255);
+    unsigned char count = 0;
+    for (std::size_t c = block; c < end; ++c)
+      count += static_cast<unsigned char>((x[c] != y[c]) & (x[c] != kMaskCharacter) &
+                                          (y[c] != kMaskCharacter) & usable[c]);
+    total += count;
+  }
+  return total;
+}
+
 }  // namespace
 
 std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
@@ -91,10 +107,9 @@ Selection applySelection(const SelectionOptions& options, RunTables& tables) {
 std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude) {
   const std::size_t n = tables.counts.typeNum;
   const std::size_t length = tables.consensusColumns.columnCount;
-  std::vector<bool> excluded(length, false);
+  std::vector<unsigned char> usable(length, 1);
   for (int column : exclude)
-    if (static_cast<std::size_t>(column) < length)
-      excluded[static_cast<std::size_t>(column)] = true;
+    if (static_cast<std::size_t>(column) < length) usable[static_cast<std::size_t>(column)] = 0;
   std::vector<int> chosenInOrder = chosenColumns(tables);
   auto tellsApart = [](std::string_view x, std::string_view y, std::size_t c) {
     return x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter;
@@ -107,7 +122,7 @@ std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude)
     for (std::size_t b = a + 1; b < n; ++b) {
       std::string_view y = tables.castTable.rows[b].haplotype;
       std::size_t separating = 0;
-      for (std::size_t c = 0; c < length; ++c) separating += tellsApart(x, y, c) && !excluded[c];
+      separating += separatingColumns(x, y, usable);
       std::string separatedBy;
       bool separated = false;
       for (int column : chosenInOrder) {
