@@ -14,12 +14,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "records.h"
+
 namespace tagsnp {
 namespace {
 
 using Word = std::uint64_t;
 constexpr std::size_t kWordBits = 64;
-constexpr char kNoAllele = '-';
+constexpr char kNoAllele = kMaskCharacter;
 
 // Columns compared per step of a pair census before it checks for an early stop.
 constexpr std::size_t kCensusBlock = 64;
@@ -38,14 +40,14 @@ std::size_t pairIndex(std::size_t types, std::size_t a, std::size_t b) {
 }
 
 bool separates(std::string_view x, std::string_view y, std::size_t column) {
-  return x[column] != y[column] && x[column] != kNoAllele && y[column] != kNoAllele;
+  return tellsApart(x[column], y[column]);
 }
 
 // Written branch-free so that the compiler vectorises it.
 int countSeparating(std::string_view x, std::string_view y, std::size_t begin, std::size_t end) {
   int count = 0;
   for (std::size_t i = begin; i < end; ++i) {
-    count += static_cast<int>((x[i] != y[i]) & (x[i] != kNoAllele) & (y[i] != kNoAllele));
+    count += int{x[i] != y[i]} & int{x[i] != kNoAllele} & int{y[i] != kNoAllele};
   }
   return count;
 }

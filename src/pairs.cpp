@@ -175,8 +175,7 @@ IndexList consensusColumns(const CastTable& castTable, std::size_t a, std::size_
   std::string_view x = castTable.rows[a].haplotype;
   std::string_view y = castTable.rows[b].haplotype;
   for (std::size_t c = 0; c < x.size(); ++c)
-    if (x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter)
-      insert(columns, static_cast<int>(c));
+    if (tellsApart(x[c], y[c])) insert(columns, static_cast<int>(c));
   return columns;
 }
 

@@ -18,6 +18,11 @@ namespace tagsnp {
 // The allele character that stands for "no definite allele".
 inline constexpr char kMaskCharacter = '-';
 
+// Whether two alleles tell their haplotypes apart: both definite, different.
+inline bool tellsApart(char x, char y) {
+  return x != y && x != kMaskCharacter && y != kMaskCharacter;
+}
+
 // One line of the people file.
 struct PersonRecord {
   std::string_view typeLabel;    // label text as written

@@ -27,8 +27,8 @@ std::size_t separatingColumns(std::string_view x, std::string_view y,
     const std::size_t end = std::min(x.size(), block + 255);
     unsigned char count = 0;
     for (std::size_t c = block; c < end; ++c)
-      count += static_cast<unsigned char>((x[c] != y[c]) & (x[c] != kMaskCharacter) &
-                                          (y[c] != kMaskCharacter) & usable[c]);
+      count += static_cast<unsigned char>(int{x[c] != y[c]} & int{x[c] != kMaskCharacter} &
+                                          int{y[c] != kMaskCharacter} & int{usable[c]});
     total += count;
   }
   return total;
@@ -111,9 +111,6 @@ std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude)
   for (int column : exclude)
     if (static_cast<std::size_t>(column) < length) usable[static_cast<std::size_t>(column)] = 0;
   std::vector<int> chosenInOrder = chosenColumns(tables);
-  auto tellsApart = [](std::string_view x, std::string_view y, std::size_t c) {
-    return x[c] != y[c] && x[c] != kMaskCharacter && y[c] != kMaskCharacter;
-  };
   std::string text =
       "label_a\tlabel_b\tconsensus_differs\tmembers_differ\tseparating_snps\tseparated\t"
       "separated_by\n";
@@ -126,7 +123,8 @@ std::string pairsTable(const RunTables& tables, const std::vector<int>& exclude)
       std::string separatedBy;
       bool separated = false;
       for (int column : chosenInOrder) {
-        if (!tellsApart(x, y, static_cast<std::size_t>(column))) continue;
+        auto c = static_cast<std::size_t>(column);
+        if (!tellsApart(x[c], y[c])) continue;
         if (separated) separatedBy += ',';
         separatedBy += withoutCarriageReturn(nameOf(tables, column));
         separated = true;
