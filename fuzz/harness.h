@@ -1,0 +1,31 @@
+// One fuzz input through the whole pipeline, with the checks that must hold
+// for every input. Shared by the libFuzzer entry point and the regression
+// test, so a saved finding replays exactly as it was found.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tagsnp::fuzz {
+
+// A fuzz input is the people file, then these bytes, then the names file;
+// the first occurrence splits it. Without it the whole input is the people
+// file and the names file is missing (as when it cannot be opened). A
+// people file can therefore never hold these bytes itself.
+inline constexpr std::string_view kFileSeparator = "@@\n";
+
+enum class Outcome { accepted, inputError, runError };
+
+struct CheckResult {
+  Outcome outcome = Outcome::accepted;
+  std::string report;           // the report text of an accepted input
+  std::string brokenInvariant;  // empty when every check holds
+};
+
+// Runs the input and checks the result. InputError and RunError are
+// expected outcomes; any other exception escapes to the caller.
+CheckResult runPipelineChecked(std::span<const std::uint8_t> input);
+
+}  // namespace tagsnp::fuzz
