@@ -1,5 +1,6 @@
 // tagsnp: chooses tag SNPs that tell the types of a haplotype panel apart.
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -74,9 +75,10 @@ int run(Options& options) {
                                     "' is both included and excluded"});
   tagsnp::Selection selection = tagsnp::applySelection(options.selection, tables);
   if (options.selection.method == tagsnp::Method::Minimal && !selection.optimal)
-    std::cerr << "tagsnp: warning: the time limit ended the search before the minimum was "
-                 "proven: "
-              << tables.tagNum << " tag SNPs found, at least " << selection.bound << " needed\n";
+    std::cerr << "tagsnp: warning: the search stopped (time limit or problem size) before the "
+                 "minimum was proven: "
+              << tables.tagNum << " tag SNPs found, at least "
+              << static_cast<long long>(std::ceil(selection.bound - 1e-6)) << " needed\n";
   if (selection.pairsSeparable < selection.pairsToSeparate)
     std::cerr << "tagsnp: warning: " << selection.pairsToSeparate - selection.pairsSeparable
               << " pairs of types can be told apart only by excluded SNPs\n";

@@ -1,6 +1,7 @@
 #include "methods.h"
 
 #include <Cbc_C_Interface.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -492,8 +493,61 @@ struct ProgramResult {
   double bound = 0;
 };
 
+// CBC's C interface, loaded when the minimal cover first needs it: the other
+// methods neither pay for loading the solver's libraries at start-up nor need
+// them installed.
+struct CbcApi {
+  decltype(&Cbc_newModel) newModel;
+  decltype(&Cbc_deleteModel) deleteModel;
+  decltype(&Cbc_setLogLevel) setLogLevel;
+  decltype(&Cbc_setParameter) setParameter;
+  decltype(&Cbc_setMaximumSeconds) setMaximumSeconds;
+  decltype(&Cbc_addCol) addCol;
+  decltype(&Cbc_addRow) addRow;
+  decltype(&Cbc_setMIPStartI) setMIPStartI;
+  decltype(&Cbc_solve) solve;
+  decltype(&Cbc_isProvenOptimal) isProvenOptimal;
+  decltype(&Cbc_getBestPossibleObjValue) getBestPossibleObjValue;
+  decltype(&Cbc_bestSolution) bestSolution;
+};
+
+CbcApi loadCbc() {
+  void* library = nullptr;
+  for (const char* name : {"libCbcSolver.so", "libCbcSolver.so.3"})
+    if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+  if (library == nullptr)
+    throw RunError(std::string("the minimal method needs the CBC solver library: ") + ::dlerror());
+  auto symbol = [library](const char* name) {
+    void* address = ::dlsym(library, name);
+    if (address == nullptr) throw RunError(std::string("the CBC library lacks ") + name);
+    return address;
+  };
+  CbcApi api{};
+  api.newModel = reinterpret_cast<decltype(api.newModel)>(symbol("Cbc_newModel"));
+  api.deleteModel = reinterpret_cast<decltype(api.deleteModel)>(symbol("Cbc_deleteModel"));
+  api.setLogLevel = reinterpret_cast<decltype(api.setLogLevel)>(symbol("Cbc_setLogLevel"));
+  api.setParameter = reinterpret_cast<decltype(api.setParameter)>(symbol("Cbc_setParameter"));
+  api.setMaximumSeconds =
+      reinterpret_cast<decltype(api.setMaximumSeconds)>(symbol("Cbc_setMaximumSeconds"));
+  api.addCol = reinterpret_cast<decltype(api.addCol)>(symbol("Cbc_addCol"));
+  api.addRow = reinterpret_cast<decltype(api.addRow)>(symbol("Cbc_addRow"));
+  api.setMIPStartI = reinterpret_cast<decltype(api.setMIPStartI)>(symbol("Cbc_setMIPStartI"));
+  api.solve = reinterpret_cast<decltype(api.solve)>(symbol("Cbc_solve"));
+  api.isProvenOptimal =
+      reinterpret_cast<decltype(api.isProvenOptimal)>(symbol("Cbc_isProvenOptimal"));
+  api.getBestPossibleObjValue = reinterpret_cast<decltype(api.getBestPossibleObjValue)>(
+      symbol("Cbc_getBestPossibleObjValue"));
+  api.bestSolution = reinterpret_cast<decltype(api.bestSolution)>(symbol("Cbc_bestSolution"));
+  return api;
+}
+
+const CbcApi& cbc() {
+  static const CbcApi api = loadCbc();
+  return api;
+}
+
 struct CbcModelDeleter {
-  void operator()(Cbc_Model* model) const { Cbc_deleteModel(model); }
+  void operator()(Cbc_Model* model) const { cbc().deleteModel(model); }
 };
 
 // min sum x_c  subject to  sum of x_c over the row's columns >= demand, per row.
@@ -509,14 +563,14 @@ ProgramResult solveRows(const Panel& panel, const std::vector<ProgramRow>& rows,
       }
     }
   }
-  std::unique_ptr<Cbc_Model, CbcModelDeleter> model(Cbc_newModel());
-  Cbc_setLogLevel(model.get(), 0);
-  Cbc_setParameter(model.get(), "log", "0");
-  Cbc_setParameter(model.get(), "slog", "0");
-  Cbc_setParameter(model.get(), "timeMode", "elapsed");
-  Cbc_setMaximumSeconds(model.get(), std::max(seconds, 0.01));
+  std::unique_ptr<Cbc_Model, CbcModelDeleter> model(cbc().newModel());
+  cbc().setLogLevel(model.get(), 0);
+  cbc().setParameter(model.get(), "log", "0");
+  cbc().setParameter(model.get(), "slog", "0");
+  cbc().setParameter(model.get(), "timeMode", "elapsed");
+  cbc().setMaximumSeconds(model.get(), std::max(seconds, 0.01));
   for (std::size_t variable = 0; variable < columnOf.size(); ++variable) {
-    Cbc_addCol(model.get(), "", 0.0, 1.0, 1.0, 1, 0, nullptr, nullptr);
+    cbc().addCol(model.get(), "", 0.0, 1.0, 1.0, 1, 0, nullptr, nullptr);
   }
   std::vector<int> indices;
   std::vector<double> ones;
@@ -524,8 +578,8 @@ ProgramResult solveRows(const Panel& panel, const std::vector<ProgramRow>& rows,
     indices.clear();
     for (int column : row.columns) indices.push_back(variableOf[column]);
     ones.assign(indices.size(), 1.0);
-    Cbc_addRow(model.get(), "", static_cast<int>(indices.size()), indices.data(), ones.data(), 'G',
-               static_cast<double>(row.demand));
+    cbc().addRow(model.get(), "", static_cast<int>(indices.size()), indices.data(), ones.data(),
+                 'G', static_cast<double>(row.demand));
   }
   std::vector<int> startIndex(columnOf.size());
   std::vector<double> startValue(columnOf.size(), 0.0);
@@ -535,14 +589,14 @@ ProgramResult solveRows(const Panel& panel, const std::vector<ProgramRow>& rows,
   for (int column : incumbent) {
     if (variableOf[column] >= 0) startValue[variableOf[column]] = 1.0;
   }
-  Cbc_setMIPStartI(model.get(), static_cast<int>(columnOf.size()), startIndex.data(),
-                   startValue.data());
-  Cbc_solve(model.get());
+  cbc().setMIPStartI(model.get(), static_cast<int>(columnOf.size()), startIndex.data(),
+                     startValue.data());
+  cbc().solve(model.get());
 
   ProgramResult result;
-  result.proven = Cbc_isProvenOptimal(model.get()) != 0;
-  result.bound = Cbc_getBestPossibleObjValue(model.get());
-  if (const double* solution = Cbc_bestSolution(model.get()); solution != nullptr) {
+  result.proven = cbc().isProvenOptimal(model.get()) != 0;
+  result.bound = cbc().getBestPossibleObjValue(model.get());
+  if (const double* solution = cbc().bestSolution(model.get()); solution != nullptr) {
     result.found = true;
     for (std::size_t variable = 0; variable < columnOf.size(); ++variable) {
       if (solution[variable] > 0.5) result.columns.push_back(columnOf[variable]);
