@@ -7,6 +7,7 @@
 #include "io.h"
 #include "pairs.h"
 #include "pipeline.h"
+#include "selection.h"
 
 namespace tagsnp::fuzz {
 namespace {
@@ -146,6 +147,32 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
   return {};
 }
 
+// The greedy cover with K from the input's size: every pair must be told
+// apart by min(K, its separating columns) chosen SNPs, and the pairs table
+// must hold one row per pair.
+std::string checkGreedy(RunTables& t, std::size_t inputSize) {
+  SelectionOptions options;
+  options.method = Method::Greedy;
+  options.minSeparation = 1 + static_cast<int>(inputSize % 3);
+  applySelection(options, t);
+  const std::vector<int> chosen = chosenColumns(t);
+  const std::size_t n = t.counts.typeNum;
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = a + 1; b < n; ++b) {
+      const IndexList separating = consensusColumns(t.castTable, a, b);
+      std::size_t told = 0;
+      for (int column : chosen)
+        told += std::count(separating.begin(), separating.end(), column) > 0;
+      if (told < std::min<std::size_t>(separating.size(), options.minSeparation))
+        return "greedy leaves pair (" + std::to_string(a) + "," + std::to_string(b) + ") short";
+    }
+  const std::string pairs = pairsTable(t, {});
+  if (static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\n')) !=
+      t.pairTable.pairCount() + 1)
+    return "pairs table does not hold one row per pair";
+  return {};
+}
+
 }  // namespace
 
 CheckResult runPipelineChecked(std::span<const std::uint8_t> input) {
@@ -180,6 +207,7 @@ CheckResult runPipelineChecked(std::span<const std::uint8_t> input) {
     if (!result.brokenInvariant.empty()) return result;
   }
   result.brokenInvariant = checkAccepted(tables, result.report);
+  if (result.brokenInvariant.empty()) result.brokenInvariant = checkGreedy(tables, input.size());
   return result;
 }
 
