@@ -30,8 +30,7 @@ void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
   std::vector<std::size_t> open(n);
   std::size_t openBits = 0;
   for (std::size_t t = 0; t < n; ++t) {
-    for (std::uint64_t word : uncovered.row(t))
-      open[t] += static_cast<std::size_t>(std::popcount(word));
+    open[t] = uncovered.rowCount(t);
     openBits += open[t];
   }
   ColumnSplit split(n);

@@ -14,6 +14,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "records.h"
 
@@ -522,22 +523,22 @@ CbcApi loadCbc() {
     if (address == nullptr) throw RunError(std::string("the CBC library lacks ") + name);
     return address;
   };
+  auto bind = [&symbol](auto& slot, const char* name) {
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol(name));
+  };
   CbcApi api{};
-  api.newModel = reinterpret_cast<decltype(api.newModel)>(symbol("Cbc_newModel"));
-  api.deleteModel = reinterpret_cast<decltype(api.deleteModel)>(symbol("Cbc_deleteModel"));
-  api.setLogLevel = reinterpret_cast<decltype(api.setLogLevel)>(symbol("Cbc_setLogLevel"));
-  api.setParameter = reinterpret_cast<decltype(api.setParameter)>(symbol("Cbc_setParameter"));
-  api.setMaximumSeconds =
-      reinterpret_cast<decltype(api.setMaximumSeconds)>(symbol("Cbc_setMaximumSeconds"));
-  api.addCol = reinterpret_cast<decltype(api.addCol)>(symbol("Cbc_addCol"));
-  api.addRow = reinterpret_cast<decltype(api.addRow)>(symbol("Cbc_addRow"));
-  api.setMIPStartI = reinterpret_cast<decltype(api.setMIPStartI)>(symbol("Cbc_setMIPStartI"));
-  api.solve = reinterpret_cast<decltype(api.solve)>(symbol("Cbc_solve"));
-  api.isProvenOptimal =
-      reinterpret_cast<decltype(api.isProvenOptimal)>(symbol("Cbc_isProvenOptimal"));
-  api.getBestPossibleObjValue = reinterpret_cast<decltype(api.getBestPossibleObjValue)>(
-      symbol("Cbc_getBestPossibleObjValue"));
-  api.bestSolution = reinterpret_cast<decltype(api.bestSolution)>(symbol("Cbc_bestSolution"));
+  bind(api.newModel, "Cbc_newModel");
+  bind(api.deleteModel, "Cbc_deleteModel");
+  bind(api.setLogLevel, "Cbc_setLogLevel");
+  bind(api.setParameter, "Cbc_setParameter");
+  bind(api.setMaximumSeconds, "Cbc_setMaximumSeconds");
+  bind(api.addCol, "Cbc_addCol");
+  bind(api.addRow, "Cbc_addRow");
+  bind(api.setMIPStartI, "Cbc_setMIPStartI");
+  bind(api.solve, "Cbc_solve");
+  bind(api.isProvenOptimal, "Cbc_isProvenOptimal");
+  bind(api.getBestPossibleObjValue, "Cbc_getBestPossibleObjValue");
+  bind(api.bestSolution, "Cbc_bestSolution");
   return api;
 }
 

@@ -10,12 +10,6 @@
 namespace tagsnp {
 namespace {
 
-std::size_t popcount(std::span<const std::uint64_t> bits) {
-  std::size_t count = 0;
-  for (std::uint64_t word : bits) count += static_cast<std::size_t>(std::popcount(word));
-  return count;
-}
-
 // A fast 64-bit hash of a haplotype; equal hashes are confirmed by memcmp.
 std::uint64_t hashBytes(std::string_view text) {
   std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
@@ -163,9 +157,8 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
     }
     if (++sincePrune == 64) {
       sincePrune = 0;
-      std::erase_if(open, [&](std::size_t t) {
-        return popcount(pairTable.consensusDiffers.row(t)) == n - 1;
-      });
+      std::erase_if(open,
+                    [&](std::size_t t) { return pairTable.consensusDiffers.rowCount(t) == n - 1; });
     }
   }
 }
@@ -189,7 +182,7 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
   std::vector<bool> involved(n);
   std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
   for (std::size_t t = 0; t < n; ++t) {
-    involved[t] = popcount(consensus.row(t)) < n - 1;
+    involved[t] = consensus.rowCount(t) < n - 1;
     if (involved[t])
       for (std::size_t r = start[t]; r < start[t + 1]; ++r)
         hashed.emplace_back(hashBytes(copy[r].haplotype), r);

@@ -5,6 +5,7 @@
 // record. Tables are vectors sized to their input; there are no capacities.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -76,6 +77,12 @@ class BitMatrix {
   }
   void set(std::size_t a, std::size_t b) {
     bits_[a * words_ + b / 64] |= std::uint64_t{1} << (b % 64);
+  }
+  // Number of bits set in row a.
+  std::size_t rowCount(std::size_t a) const {
+    std::size_t count = 0;
+    for (std::uint64_t word : row(a)) count += static_cast<std::size_t>(std::popcount(word));
+    return count;
   }
   std::span<std::uint64_t> row(std::size_t a) { return {bits_.data() + a * words_, words_}; }
   std::span<const std::uint64_t> row(std::size_t a) const {

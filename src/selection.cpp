@@ -1,8 +1,6 @@
 #include "selection.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <unordered_map>
 
 namespace tagsnp {
@@ -43,16 +41,12 @@ std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
   for (std::size_t c = 0; c < std::min(columnCount, tables.snpNames.size()); ++c)
     columnsOf[withoutCarriageReturn(tables.snpNames[c])].push_back(static_cast<int>(c));
   std::vector<int> columns;
-  std::size_t lineNumber = 0;
-  std::string_view text = file.text();
-  while (!text.empty()) {
-    std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view name = withoutCarriageReturn(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-    ++lineNumber;
+  // The list has the names file's shape: one name a line.
+  std::vector<std::string_view> lines = readFile1(file);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name = withoutCarriageReturn(lines[i]);
+    const std::size_t lineNumber = i + 1;
     if (name.find_first_not_of(" \t") == std::string_view::npos) continue;
-    if (std::memchr(name.data(), '\0', name.size()))
-      throw InputError({file.path, lineNumber, "the line holds a NUL byte; expected text"});
     auto found = columnsOf.find(name);
     if (found == columnsOf.end())
       throw InputError({file.path, lineNumber,
@@ -78,8 +72,7 @@ Selection applySelection(const SelectionOptions& options, RunTables& tables) {
     Selection selection;
     selection.columns = chosenColumns(tables);
     for (std::size_t a = 0; a < n; ++a)
-      for (std::uint64_t word : tables.pairTable.consensusDiffers.row(a))
-        selection.pairsToSeparate += static_cast<std::size_t>(std::popcount(word));
+      selection.pairsToSeparate += tables.pairTable.consensusDiffers.rowCount(a);
     selection.pairsToSeparate /= 2;
     selection.pairsSeparable = selection.pairsSeparated = selection.pairsToSeparate;
     // The ranked prefix claims no minimum; with no kept type the empty set is one.
