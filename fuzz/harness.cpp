@@ -7,7 +7,9 @@
 #include "io.h"
 #include "pairs.h"
 #include "pipeline.h"
-#include "selection.h"
+#include "select/pairs_report.h"
+#include "select/tag_choice.h"
+#include "support/unit_builders.h"
 
 namespace tagsnp::fuzz {
 namespace {
@@ -27,8 +29,8 @@ std::string checkDiagnostic(const Diagnostic& d, const InputFile& people,
                           : names && d.file == names->path ? &*names
                                                            : nullptr;
   if (!file) return "diagnostic names an unknown file '" + d.file + "'";
-  if (d.line > lineCount(file->text()))
-    return "diagnostic line " + std::to_string(d.line) + " is past the end of " + d.file;
+  if (!d.where.empty() && std::stoull(d.where) > lineCount(file->text()))
+    return "diagnostic line " + d.where + " is past the end of " + d.file;
   return {};
 }
 
@@ -100,7 +102,7 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
   std::size_t prefixNeeded = 1;
   for (std::size_t a = 0; a < n; ++a) {
     for (std::size_t b = a + 1; b < n; ++b) {
-      const IndexList separating = consensusColumns(t.castTable, a, b);
+      const IndexList separating = testing::consensusColumns(t.castTable, a, b);
       const TypePair pair = t.pairTable.pair(a, b);
       const TypePair mirrored = t.pairTable.pair(b, a);
       const bool differs = pair.consensusDiffers;
@@ -151,15 +153,15 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
 // apart by min(K, its separating columns) chosen SNPs, and the pairs table
 // must hold one row per pair.
 std::string checkGreedy(RunTables& t, std::size_t inputSize) {
-  SelectionOptions options;
-  options.method = Method::Greedy;
+  MethodOptions options;
+  options.method = Method::kGreedy;
   options.minSeparation = 1 + static_cast<int>(inputSize % 3);
-  applySelection(options, t);
+  chooseTags(options, t);
   const std::vector<int> chosen = chosenColumns(t);
   const std::size_t n = t.counts.typeNum;
   for (std::size_t a = 0; a < n; ++a)
     for (std::size_t b = a + 1; b < n; ++b) {
-      const IndexList separating = consensusColumns(t.castTable, a, b);
+      const IndexList separating = testing::consensusColumns(t.castTable, a, b);
       std::size_t told = 0;
       for (int column : chosen)
         told += std::count(separating.begin(), separating.end(), column) > 0;
@@ -194,12 +196,14 @@ CheckResult runPipelineChecked(std::span<const std::uint8_t> input) {
     if (names) inflateIfCompressed(*names);
     runStages(&people, names ? &*names : nullptr, tables);
     result.report = writeFile(tables.snpNames, tables.tagNum, tables.snpTable);
-  } catch (const InputError& e) {
-    result.outcome = Outcome::inputError;
+  } catch (const Error& e) {
+    // An error about a file is the input's fault; one without is the run's.
+    if (e.diagnostic.file.empty()) {
+      result.outcome = Outcome::kRunError;
+      return result;
+    }
+    result.outcome = Outcome::kInputError;
     result.brokenInvariant = checkDiagnostic(e.diagnostic, people, names);
-    return result;
-  } catch (const RunError&) {
-    result.outcome = Outcome::runError;
     return result;
   }
   for (const Diagnostic& warning : tables.warnings) {

@@ -16,16 +16,16 @@ namespace tagsnp::fuzz {
 // people file can therefore never hold these bytes itself.
 inline constexpr std::string_view kFileSeparator = "@@\n";
 
-enum class Outcome { accepted, inputError, runError };
+enum class Outcome { kAccepted, kInputError, kRunError };
 
 struct CheckResult {
-  Outcome outcome = Outcome::accepted;
+  Outcome outcome = Outcome::kAccepted;
   std::string report;           // the report text of an accepted input
   std::string brokenInvariant;  // empty when every check holds
 };
 
-// Runs the input and checks the result. InputError and RunError are
-// expected outcomes; any other exception escapes to the caller.
+// Runs the input and checks the result. Error is an expected outcome;
+// any other exception escapes to the caller.
 CheckResult runPipelineChecked(std::span<const std::uint8_t> input);
 
 }  // namespace tagsnp::fuzz

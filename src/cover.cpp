@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "shared/diagnostics.h"
+
 namespace tagsnp {
 
 void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
@@ -37,17 +39,19 @@ void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
   for (;;) {
     auto taken = static_cast<std::size_t>(tagNum);
     if (taken >= snpTable.size() || (openBits > 0 && snpTable[taken].pairCount == 0))
-      throw RunError("the ranked SNPs ran out before every pair of types was told apart");
+      throw Error("the ranked SNPs ran out before every pair of types was told apart");
     split.load(columns.column(static_cast<std::size_t>(snpTable[taken].column)));
     if (split.classCount() >= 2) {
+      const Word* definite = split.definiteWords();
       for (std::size_t t = 0; t < n && openBits > 0; ++t) {
         if (open[t] == 0 || !split.isDefinite(t)) continue;
-        std::span<std::uint64_t> row = uncovered.row(t);
-        std::span<const std::uint64_t> covered = split.separatedFrom(t);
+        std::span<Word> row = uncovered.row(t);
+        const Word* sameAllele = split.sameAlleleWords(t);
         std::size_t cleared = 0;
         for (std::size_t w = 0; w < row.size(); ++w) {
-          cleared += static_cast<std::size_t>(std::popcount(row[w] & covered[w]));
-          row[w] &= ~covered[w];
+          const Word covered = definite[w] ^ sameAllele[w];
+          cleared += static_cast<std::size_t>(std::popcount(row[w] & covered));
+          row[w] &= ~covered;
         }
         open[t] -= cleared;
         openBits -= cleared;

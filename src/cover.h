@@ -12,7 +12,7 @@ namespace tagsnp {
 
 // Ranks the columns into `snpTable` and sets tagNum: its first tagNum
 // entries are the tag SNPs. With no kept type tagNum is 0 and the table
-// empty. Throws RunError if the ranking runs out before the cover is done.
+// empty. Throws Error if the ranking runs out before the cover is done.
 void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
               std::vector<SnpCover>& snpTable, int& tagNum);
 

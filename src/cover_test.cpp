@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/unit_builders.h"
 
 namespace tagsnp {
 namespace {
@@ -15,7 +15,7 @@ struct Selected {
 
 Selected select(const std::vector<std::string>& consensus) {
   CastTable cast = testing::castOf(consensus);
-  ConsensusColumns columns = transposeConsensus(cast, consensus.size());
+  ConsensusColumns columns = transposeConsensus(cast.haplotypes(consensus.size()));
   PairTable pairs;
   pairCompare(columns, pairs, consensus.size());
   std::vector<SnpCover> snpTable;
@@ -68,12 +68,12 @@ TEST(SetCover, SmallCases) {
 
 TEST(SetCoverHelp, RefusesToReadPastTheRanking) {
   CastTable cast = testing::castOf({"AC", "AG"});
-  ConsensusColumns columns = transposeConsensus(cast, 2);
+  ConsensusColumns columns = transposeConsensus(cast.haplotypes(2));
   PairTable pairs;
   pairCompare(columns, pairs, 2);
   std::vector<SnpCover> withoutTheColumn = {{0, 0}};
   int tagNum = 0;
-  EXPECT_THROW(setCoverHelp(columns, pairs, withoutTheColumn, tagNum), RunError);
+  EXPECT_THROW(setCoverHelp(columns, pairs, withoutTheColumn, tagNum), Error);
   std::vector<SnpCover> onlyTheColumn = {{1, 1}};
   tagNum = 0;
   setCoverHelp(columns, pairs, onlyTheColumn, tagNum);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/alleles.h"
+
 namespace tagsnp {
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_support.h"
+#include "support/unit_builders.h"
 
 namespace tagsnp {
 namespace {

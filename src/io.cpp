@@ -1,100 +1,12 @@
 #include "io.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 
-#include "compressed.h"
-
 namespace tagsnp {
 namespace {
-
-// Closes a descriptor when it goes out of scope.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string systemReason(int error) { return std::strerror(error); }
-
-// Reads until end of file into `bytes`, growing it as needed.
-bool readAll(int fd, std::vector<char>& bytes, std::size_t expected, std::string& reason) {
-  std::size_t used = bytes.size();
-  bytes.resize(std::max<std::size_t>(used + expected + 1, used + 65536));
-  for (;;) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      reason = systemReason(errno);
-      return false;
-    }
-    if (got == 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  bytes.resize(used);
-  return true;
-}
-
-// Files at least this large are mapped rather than copied.
-constexpr std::size_t kMapThreshold = 1 << 20;
-
-// Mapped files, for the SIGBUS handler: a page that can no longer be read
-// (the file shrank, or the disk failed) ends the run with a message.
-struct MappedRange {
-  std::uintptr_t begin = 0;
-  std::uintptr_t end = 0;
-  char message[512] = {};
-  std::size_t length = 0;
-};
-MappedRange mappedRanges[4];
-
-void onBusError(int, siginfo_t* info, void*) {
-  auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const char* opened = "File could not be opened\n";
-  (void)!::write(STDOUT_FILENO, opened, std::strlen(opened));
-  for (const MappedRange& range : mappedRanges) {
-    if (range.length > 0 && address >= range.begin && address < range.end) {
-      (void)!::write(STDERR_FILENO, range.message, range.length);
-      ::_exit(1);
-    }
-  }
-  const char* unknown = "tagsnp: error: an input file could not be read while in use\n";
-  (void)!::write(STDERR_FILENO, unknown, std::strlen(unknown));
-  ::_exit(1);
-}
-
-void watchMapping(const std::string& path, const void* address, std::size_t size) {
-  for (MappedRange& range : mappedRanges) {
-    if (range.length > 0) continue;
-    std::string message = "tagsnp: error: " + path.substr(0, 400) +
-                          ": the file shrank or could not be read while in use\n";
-    std::memcpy(range.message, message.data(), message.size());
-    range.begin = reinterpret_cast<std::uintptr_t>(address);
-    range.end = range.begin + size;
-    range.length = message.size();
-    struct sigaction action {};
-    action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO;
-    ::sigaction(SIGBUS, &action, nullptr);
-    return;
-  }
-}
-
-void unwatchMapping(const void* address) {
-  for (MappedRange& range : mappedRanges)
-    if (range.begin == reinterpret_cast<std::uintptr_t>(address)) range = MappedRange{};
-}
 
 bool isBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
@@ -124,83 +36,10 @@ void forEachLine(std::string_view text, Visit visit) {
 
 void rejectNul(const InputFile& file, std::size_t lineNumber, std::string_view line) {
   if (std::memchr(line.data(), '\0', line.size()) != nullptr)
-    throw InputError({file.path, lineNumber, "the line holds a NUL byte; expected text"});
+    throw Error(atLine(file.path, lineNumber, "the line holds a NUL byte; expected text"));
 }
 
 }  // namespace
-
-FileMapping::~FileMapping() {
-  unwatchMapping(address);
-  ::munmap(const_cast<void*>(address), size);
-}
-
-std::optional<InputFile> loadFile(const std::string& path, std::string& reason) {
-  // Non-blocking open so that a FIFO without a writer cannot hang the run.
-  Descriptor in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (in.fd < 0) {
-    reason = systemReason(errno);
-    return std::nullopt;
-  }
-  struct stat info {};
-  if (::fstat(in.fd, &info) != 0) {
-    reason = systemReason(errno);
-    return std::nullopt;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    reason = systemReason(EISDIR);
-    return std::nullopt;
-  }
-  InputFile file{path, {}, {}};
-  if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
-    auto size = static_cast<std::size_t>(info.st_size);
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.fd, 0);
-    if (address != MAP_FAILED) {
-      ::madvise(address, size, MADV_SEQUENTIAL);
-      file.mapping = std::make_shared<const FileMapping>(address, size);
-      watchMapping(path, address, size);
-      inflateIfCompressed(file);
-      return file;
-    }
-  }
-  if (S_ISFIFO(info.st_mode)) {
-    // A first read tells a FIFO with a writer (data or EAGAIN) from one
-    // that nobody writes to (end of file at once).
-    char first[4096];
-    ssize_t got;
-    do {
-      got = ::read(in.fd, first, sizeof first);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-      reason = "nothing is writing to this FIFO";
-      return std::nullopt;
-    }
-    if (got < 0 && errno != EAGAIN) {
-      reason = systemReason(errno);
-      return std::nullopt;
-    }
-    if (got > 0) file.bytes.assign(first, first + got);
-  }
-  int flags = ::fcntl(in.fd, F_GETFL);
-  if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    reason = systemReason(errno);
-    return std::nullopt;
-  }
-  std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) : 0;
-  if (!readAll(in.fd, file.bytes, expected, reason)) return std::nullopt;
-  inflateIfCompressed(file);
-  return file;
-}
-
-void inflateIfCompressed(InputFile& file) {
-  std::string_view text = file.text();
-  if (!looksCompressed(text)) return;
-  try {
-    file.bytes = decompress(text, file.path);
-  } catch (const DecompressError& e) {
-    throw InputError({file.path, 0, e.what()});
-  }
-  file.mapping.reset();
-}
 
 std::optional<TypeKey> parseTypeKey(std::string_view label) {
   std::size_t i = 0;
@@ -262,7 +101,7 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
   std::size_t labelsWithoutNumber = 0;
   Diagnostic firstWithoutNumber;
   auto take = [&](std::size_t lineNumber, std::string_view label, std::string_view haplotype) {
-    auto fail = [&](const std::string& what) { throw InputError({file.path, lineNumber, what}); };
+    auto fail = [&](const std::string& what) { throw Error(atLine(file.path, lineNumber, what)); };
     PersonRecord record;
     record.line = lineNumber;
     record.typeLabel = label;
@@ -275,7 +114,7 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
     if (!key) fail("type label " + quoted(label) + " is a number too large for 64 bits");
     record.typeKey = key->value;
     if (!key->hasDigits && labelsWithoutNumber++ == 0)
-      firstWithoutNumber = {file.path, lineNumber, quoted(label)};
+      firstWithoutNumber = atLine(file.path, lineNumber, quoted(label));
     if (!table.empty() && haplotype.size() != table.front().haplotype.size()) {
       std::string_view first = table.front().haplotype;
       std::string what = "haplotype has " + std::to_string(haplotype.size()) +
@@ -295,8 +134,8 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
     std::size_t labelStart = line.find_first_not_of('\t');
     std::size_t tab = line.find('\t', labelStart);
     if (tab == std::string_view::npos)
-      throw InputError({file.path, lineNumber,
-                        "expected a type label, a tab and a haplotype, but the line has no tab"});
+      throw Error(atLine(file.path, lineNumber,
+                         "expected a type label, a tab and a haplotype, but the line has no tab"));
     take(lineNumber, line.substr(labelStart, tab - labelStart), line.substr(tab + 1));
   };
   std::string_view text = file.text();
@@ -349,91 +188,6 @@ std::string writeFile(std::span<const std::string_view> names, int tagNum,
     report += '\n';
   }
   return report;
-}
-
-namespace {
-
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-[[noreturn]] void failWriting(const std::string& path, int error) {
-  throw RunError("cannot write " + path + ": " + systemReason(error));
-}
-
-}  // namespace
-
-// Paths that name a descriptor the caller already opened (a shell
-// redirection): written where that descriptor points, appending, and never
-// replaced, whatever kind of file lies behind them.
-bool namesOpenDescriptor(const std::string& path) {
-  for (std::string_view prefix : {"/dev/stdout", "/dev/stderr", "/dev/fd/", "/proc/self/fd/"})
-    if (path.starts_with(prefix)) return true;
-  return false;
-}
-
-void replaceFile(const std::string& requested, std::string_view text) {
-  if (namesOpenDescriptor(requested)) {
-    Descriptor out{::open(requested.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC)};
-    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(requested, errno);
-    return;
-  }
-  struct stat existing {};
-  bool exists = ::stat(requested.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) failWriting(requested, EISDIR);
-  if (exists && !S_ISREG(existing.st_mode)) {
-    Descriptor out{::open(requested.c_str(), O_WRONLY | O_CLOEXEC)};
-    if (out.fd < 0 || !writeAll(out.fd, text)) failWriting(requested, errno);
-    return;
-  }
-  // A symbolic link stays: the file it leads to, existing or not yet, is
-  // the one replaced.
-  std::string path = requested;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) break;
-    target.resize(static_cast<std::size_t>(length));
-    std::size_t slash = path.rfind('/');
-    path = target.starts_with('/') || slash == std::string::npos
-               ? target
-               : path.substr(0, slash + 1) + target;
-  }
-  std::size_t slash = path.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string temporary = directory + "." + base + ".XXXXXX";
-  Descriptor out{::mkstemp(temporary.data())};
-  if (out.fd < 0) failWriting(requested, errno);
-  // Give the new file the mode that creating it directly would give.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  mode_t mode = exists ? (existing.st_mode & 07777) : (0666 & ~mask);
-  bool ok = ::fchmod(out.fd, mode) == 0 && writeAll(out.fd, text) && ::fsync(out.fd) == 0;
-  int error = errno;
-  if (ok) {
-    ok = ::close(out.fd) == 0;
-    error = errno;
-    out.fd = -1;
-  }
-  if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    failWriting(requested, error);
-  }
 }
 
 }  // namespace tagsnp

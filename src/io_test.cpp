@@ -1,13 +1,7 @@
 #include "io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "test_support.h"
+#include "support/unit_builders.h"
 
 namespace tagsnp {
 namespace {
@@ -106,9 +100,9 @@ TEST(ReadFile, RejectsMalformedLinesNamingTheLine) {
     try {
       readPeople(fileOf(c.text));
       ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const InputError& e) {
+    } catch (const Error& e) {
       EXPECT_EQ(e.diagnostic.file, "people.txt");
-      EXPECT_EQ(e.diagnostic.line, c.line) << c.text;
+      EXPECT_EQ(e.diagnostic.where, std::to_string(c.line)) << c.text;
       EXPECT_NE(e.diagnostic.message.find(c.message), std::string::npos) << e.diagnostic.message;
     }
   }
@@ -117,7 +111,7 @@ TEST(ReadFile, RejectsMalformedLinesNamingTheLine) {
 TEST(ReadFile, WarnsOnceAboutLabelsWithoutNumber) {
   Read r = readPeople(fileOf("7\tA\nHLA\tA\nx\tC\n0\tC\n"));
   ASSERT_EQ(r.warnings.size(), 1u);
-  EXPECT_EQ(r.warnings[0].line, 2u);
+  EXPECT_EQ(r.warnings[0].where, "2");
   EXPECT_EQ(r.warnings[0].message,
             "type label 'HLA' has no leading number and is read as type 0 (2 labels were read "
             "this way)");
@@ -133,7 +127,7 @@ TEST(ReadFile1, OneNamePerLineEmptyLinesKeepTheirColumn) {
   EXPECT_EQ(names[2], "rs3\r");
   EXPECT_EQ(names[3], "rs4");
   EXPECT_EQ(readFile1(fileOf("rs1\n", "names.txt")).size(), 1u);
-  EXPECT_THROW(readFile1(fileOf(std::string("rs1\nr\0s", 7), "names.txt")), InputError);
+  EXPECT_THROW(readFile1(fileOf(std::string("rs1\nr\0s", 7), "names.txt")), Error);
 }
 
 TEST(WriteFile, LaysOutHeaderSeparatorAndNamesInRankOrder) {
@@ -146,69 +140,6 @@ TEST(WriteFile, LaysOutHeaderSeparatorAndNamesInRankOrder) {
   EXPECT_EQ(writeFile(names, 1, unnamed),
             "total 1 tag SNP\n\n\n" + std::string(41, '-') + "\n\n\n");
   EXPECT_EQ(writeFile(names, 0, {}), "total 0 tag SNP\n\n\n" + std::string(41, '-') + "\n\n");
-}
-
-class ReplaceFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tagsnp-io-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::size_t entries() const {
-    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
-                                                  std::filesystem::directory_iterator()));
-  }
-  std::filesystem::path dir_;
-};
-
-TEST_F(ReplaceFileTest, ReplacesWholeAndLeavesNoTemporary) {
-  std::string path = (dir_ / "report").string();
-  std::ofstream(path) << "an older and longer report\n";
-  replaceFile(path, "new\n");
-  std::ifstream in(path);
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(content, "new\n");
-  EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(ReplaceFileTest, ReplacesWhatASymbolicLinkLeadsTo) {
-  std::filesystem::create_directory(dir_ / "reports");
-  std::ofstream(dir_ / "reports" / "kept") << "old\n";
-  std::filesystem::create_symlink("reports/kept", dir_ / "link");
-  replaceFile((dir_ / "link").string(), "new\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
-  std::ifstream in(dir_ / "reports" / "kept");
-  std::string content((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(content, "new\n");
-  std::filesystem::create_symlink("reports/later", dir_ / "dangling");
-  replaceFile((dir_ / "dangling").string(), "created\n");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling"));
-  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "reports" / "later"));
-}
-
-TEST_F(ReplaceFileTest, FailsOnDirectoryOrMissingDirectory) {
-  std::filesystem::create_directory(dir_ / "report");
-  EXPECT_THROW(replaceFile((dir_ / "report").string(), "x"), RunError);
-  EXPECT_THROW(replaceFile((dir_ / "missing" / "report").string(), "x"), RunError);
-  EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(ReplaceFileTest, LoadFileReadsWholeFilesAndRefusesDirectories) {
-  std::string path = (dir_ / "in").string();
-  std::string big(200000, 'A');
-  std::ofstream(path) << big;
-  std::string reason;
-  auto file = loadFile(path, reason);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->text(), big);
-  EXPECT_FALSE(loadFile(dir_.string(), reason));
-  EXPECT_EQ(reason, "Is a directory");
-  EXPECT_FALSE(loadFile((dir_ / "absent").string(), reason));
-  EXPECT_EQ(reason, "No such file or directory");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include "pairs.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
 #include <tuple>
 #include <unordered_set>
+
+#include "shared/alleles.h"
 
 namespace tagsnp {
 namespace {
@@ -45,78 +48,6 @@ bool intersects(const std::vector<std::uint32_t>& x, const std::vector<std::uint
 
 }  // namespace
 
-ConsensusColumns transposeConsensus(const CastTable& castTable, std::size_t typeCount) {
-  ConsensusColumns columns;
-  columns.typeCount = typeCount;
-  columns.columnCount = typeCount == 0 ? 0 : castTable.rows[0].haplotype.size();
-  columns.alleles.resize(typeCount * columns.columnCount);
-  // In 64 x 64 tiles, so that the tile's reads and writes both stay in L1.
-  constexpr std::size_t kTile = 64;
-  const std::size_t n = typeCount;
-  const std::size_t length = columns.columnCount;
-  std::vector<const char*> haplotypes(n);
-  for (std::size_t t = 0; t < n; ++t) haplotypes[t] = castTable.rows[t].haplotype.data();
-  const char* const* rows = haplotypes.data();
-  char* out = columns.alleles.data();
-  for (std::size_t t0 = 0; t0 < n; t0 += kTile) {
-    const std::size_t t1 = std::min(n, t0 + kTile);
-    for (std::size_t c0 = 0; c0 < length; c0 += kTile) {
-      const std::size_t c1 = std::min(length, c0 + kTile);
-      for (std::size_t c = c0; c < c1; ++c) {
-        char* __restrict column = out + c * n;
-        for (std::size_t t = t0; t < t1; ++t) column[t] = rows[t][c];
-      }
-    }
-  }
-  return columns;
-}
-
-ColumnSplit::ColumnSplit(std::size_t typeCount)
-    : typeCount_(typeCount),
-      words_((typeCount + 63) / 64),
-      typeClass_(typeCount, -1),
-      none_(words_, 0) {
-  classOf_.fill(-1);
-}
-
-void ColumnSplit::load(std::string_view alleles) {
-  for (unsigned char allele : classAllele_) classOf_[allele] = -1;
-  classAllele_.clear();
-  separated_.clear();
-  for (std::size_t t = 0; t < typeCount_; ++t) {
-    auto allele = static_cast<unsigned char>(alleles[t]);
-    if (allele == static_cast<unsigned char>(kMaskCharacter)) {
-      typeClass_[t] = -1;
-      continue;
-    }
-    int k = classOf_[allele];
-    if (k < 0) {
-      k = classOf_[allele] = static_cast<int>(classAllele_.size());
-      classAllele_.push_back(allele);
-      separated_.resize(separated_.size() + words_, 0);
-    }
-    typeClass_[t] = k;
-    separated_[static_cast<std::size_t>(k) * words_ + t / 64] |= std::uint64_t{1} << (t % 64);
-  }
-  if (classAllele_.size() < 2) {
-    std::fill(separated_.begin(), separated_.end(), 0);
-    return;
-  }
-  // Each class's bits turn from its members into the definite types outside it.
-  std::vector<std::uint64_t> definite(words_, 0);
-  for (std::size_t k = 0; k < classAllele_.size(); ++k)
-    for (std::size_t w = 0; w < words_; ++w) definite[w] |= separated_[k * words_ + w];
-  for (std::size_t k = 0; k < classAllele_.size(); ++k)
-    for (std::size_t w = 0; w < words_; ++w)
-      separated_[k * words_ + w] = definite[w] & ~separated_[k * words_ + w];
-}
-
-std::span<const std::uint64_t> ColumnSplit::separatedFrom(std::size_t type) const {
-  int k = typeClass_[type];
-  if (k < 0) return none_;
-  return {separated_.data() + static_cast<std::size_t>(k) * words_, words_};
-}
-
 std::int64_t separatedPairs(std::string_view alleles) {
   // Four histograms, so that runs of one allele do not wait on one counter.
   std::array<std::array<std::uint32_t, 256>, 4> counts{};
@@ -149,11 +80,12 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
   for (std::size_t c = 0; c < columns.columnCount && !open.empty(); ++c) {
     split.load(columns.column(c));
     if (split.classCount() < 2) continue;
+    const Word* definite = split.definiteWords();
     for (std::size_t t : open) {
       if (!split.isDefinite(t)) continue;
-      std::span<std::uint64_t> row = pairTable.consensusDiffers.row(t);
-      std::span<const std::uint64_t> other = split.separatedFrom(t);
-      for (std::size_t w = 0; w < row.size(); ++w) row[w] |= other[w];
+      std::span<Word> row = pairTable.consensusDiffers.row(t);
+      const Word* sameAllele = split.sameAlleleWords(t);
+      for (std::size_t w = 0; w < row.size(); ++w) row[w] |= definite[w] ^ sameAllele[w];
     }
     if (++sincePrune == 64) {
       sincePrune = 0;
@@ -161,15 +93,6 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
                     [&](std::size_t t) { return pairTable.consensusDiffers.rowCount(t) == n - 1; });
     }
   }
-}
-
-IndexList consensusColumns(const CastTable& castTable, std::size_t a, std::size_t b) {
-  IndexList columns;
-  std::string_view x = castTable.rows[a].haplotype;
-  std::string_view y = castTable.rows[b].haplotype;
-  for (std::size_t c = 0; c < x.size(); ++c)
-    if (tellsApart(x[c], y[c])) insert(columns, static_cast<int>(c));
-  return columns;
 }
 
 void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable& pairTable,

@@ -3,16 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "grouping.h"
-#include "test_support.h"
+#include "support/unit_builders.h"
 
 namespace tagsnp {
 namespace {
 
 using testing::castOf;
+using testing::consensusColumns;
 
 PairTable compare(const CastTable& cast) {
   PairTable pairs;
-  pairCompare(transposeConsensus(cast, cast.rows.size()), pairs, cast.rows.size());
+  pairCompare(transposeConsensus(cast.haplotypes(cast.rows.size())), pairs, cast.rows.size());
   return pairs;
 }
 
@@ -74,7 +75,7 @@ struct Compared {
     excludeTypeOne(table, copy, cast, counts);
     castData2(table, cast);
     typeNumber(copy, cast, counts);
-    pairCompare(transposeConsensus(cast, counts.typeNum), pairs, counts.typeNum);
+    pairCompare(transposeConsensus(cast.haplotypes(counts.typeNum)), pairs, counts.typeNum);
     dataPropose(copy, cast, pairs, counts.typeNum);
   }
 };

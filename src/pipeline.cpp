@@ -17,7 +17,7 @@ void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTable
   castData2(t.peopleTable, t.castTable);
   typeNumber(t.peopleCopy, t.castTable, t.counts);
   const std::size_t n = t.counts.typeNum;
-  t.consensusColumns = transposeConsensus(t.castTable, n);
+  t.consensusColumns = transposeConsensus(t.castTable.haplotypes(n));
   pairCompare(t.consensusColumns, t.pairTable, n);
   dataPropose(t.peopleCopy, t.castTable, t.pairTable, n);
   setCover(t.consensusColumns, t.pairTable, t.snpTable, t.tagNum);

@@ -23,11 +23,11 @@ struct RunTables {
   std::vector<SnpCover> snpTable;
   int tagNum = 0;
   std::vector<std::string_view> snpNames;
-  std::vector<Diagnostic> warnings;
+  std::vector<Diagnostic> warnings;  // about input read nonetheless
 };
 
 // Reads the files that could be loaded (null for one that could not),
-// groups, compares and selects. Throws InputError or RunError.
+// groups, compares and selects. Throws Error.
 void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTables& tables);
 
 }  // namespace tagsnp

@@ -5,24 +5,14 @@
 // record. Tables are vectors sized to their input; there are no capacities.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "shared/bitsets.h"
+
 namespace tagsnp {
-
-// The allele character that stands for "no definite allele".
-inline constexpr char kMaskCharacter = '-';
-
-// Whether two alleles tell their haplotypes apart: both definite, different.
-inline bool tellsApart(char x, char y) {
-  return x != y && x != kMaskCharacter && y != kMaskCharacter;
-}
 
 // One line of the people file.
 struct PersonRecord {
@@ -40,6 +30,13 @@ using PeopleTable = std::vector<PersonRecord>;
 struct CastTable {
   std::vector<PersonRecord> rows;
   std::vector<char> consensusStore;  // typeNum × L masked haplotypes
+
+  // The haplotypes of the first `count` rows.
+  std::vector<std::string_view> haplotypes(std::size_t count) const {
+    std::vector<std::string_view> views;
+    for (std::size_t t = 0; t < count; ++t) views.push_back(rows[t].haplotype);
+    return views;
+  }
 
   CastTable() = default;
   CastTable(const CastTable&) = delete;  // rows view consensusStore
@@ -62,38 +59,6 @@ using IndexList = std::vector<int>;
 // Appends in constant time. Running out of memory here, as anywhere, throws
 // std::bad_alloc, which ends the run without a report.
 void insert(IndexList& list, int number);
-
-// Square bit matrix over types: bit (a, b) of row a.
-class BitMatrix {
- public:
-  BitMatrix() = default;
-  explicit BitMatrix(std::size_t side)
-      : side_(side), words_((side + 63) / 64), bits_(side * words_, 0) {}
-
-  std::size_t side() const { return side_; }
-  std::size_t wordsPerRow() const { return words_; }
-  bool test(std::size_t a, std::size_t b) const {
-    return (bits_[a * words_ + b / 64] >> (b % 64)) & 1u;
-  }
-  void set(std::size_t a, std::size_t b) {
-    bits_[a * words_ + b / 64] |= std::uint64_t{1} << (b % 64);
-  }
-  // Number of bits set in row a.
-  std::size_t rowCount(std::size_t a) const {
-    std::size_t count = 0;
-    for (std::uint64_t word : row(a)) count += static_cast<std::size_t>(std::popcount(word));
-    return count;
-  }
-  std::span<std::uint64_t> row(std::size_t a) { return {bits_.data() + a * words_, words_}; }
-  std::span<const std::uint64_t> row(std::size_t a) const {
-    return {bits_.data() + a * words_, words_};
-  }
-
- private:
-  std::size_t side_ = 0;
-  std::size_t words_ = 0;
-  std::vector<std::uint64_t> bits_;
-};
 
 // One unordered pair of kept types, typeA < typeB.
 struct TypePair {
@@ -122,28 +87,6 @@ struct PairTable {
 struct SnpCover {
   int column = 0;
   std::int64_t pairCount = 0;  // pairs of kept types this column tells apart
-};
-
-// A message about one place of an input file; line 0 names no line.
-struct Diagnostic {
-  std::string file;
-  std::size_t line = 0;
-  std::string message;
-};
-
-// "tagsnp: KIND: FILE:LINE: message".
-std::string formatDiagnostic(std::string_view kind, const Diagnostic& diagnostic);
-
-// An input problem that ends the run.
-struct InputError : std::runtime_error {
-  explicit InputError(Diagnostic d) : std::runtime_error(d.message), diagnostic(std::move(d)) {}
-  Diagnostic diagnostic;
-};
-
-// A failure of the run that is not the input's fault (an output file, a
-// cover that cannot complete).
-struct RunError : std::runtime_error {
-  using std::runtime_error::runtime_error;
 };
 
 }  // namespace tagsnp

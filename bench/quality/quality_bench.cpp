@@ -16,7 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "methods.h"
+#include "select/greedy.h"
+#include "select/minimal.h"
 
 namespace {
 

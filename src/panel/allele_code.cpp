@@ -25,15 +25,15 @@ AlleleCode::AlleleCode(std::span<const std::string> alleles) {
 
 char AlleleCode::character(int alleleIndex) const {
   if (alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= characters_.size()) {
-    return unknownAllele;
+    return kMaskCharacter;
   }
   return characters_[static_cast<std::size_t>(alleleIndex)];
 }
 
 std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const AlleleCode& code) {
-  const bool knownHomozygote = call.first != missingAllele && call.first == call.second;
+  const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
   if (!call.phased && !knownHomozygote) {
-    return {unknownAllele, unknownAllele};
+    return {kMaskCharacter, kMaskCharacter};
   }
   return {code.character(call.first), code.character(call.second)};
 }
@@ -61,7 +61,7 @@ double minorAlleleFrequency(std::string_view column) {
   std::array<std::size_t, UCHAR_MAX + 1> counts{};
   std::size_t known = 0;
   for (const char allele : column) {
-    if (allele != unknownAllele) {
+    if (allele != kMaskCharacter) {
       ++counts[static_cast<unsigned char>(allele)];
       ++known;
     }

@@ -10,17 +10,16 @@
 #include <vector>
 
 #include "panel/variant.h"
+#include "shared/alleles.h"
 
 namespace tagsnp::panel {
 
-// Written for a missing allele; tagsnp reads it as no definite allele.
-inline constexpr char unknownAllele = '-';
 // Index digits 0-9 can name at most this many alleles.
-inline constexpr std::size_t maxAlleles = 10;
+inline constexpr std::size_t kMaxAlleles = 10;
 
 class AlleleCode {
  public:
-  // `alleles` is REF then ALTs, at most maxAlleles of them. When every
+  // `alleles` is REF then ALTs, at most kMaxAlleles of them. When every
   // allele is a single base the base itself is written, otherwise the
   // allele's index digit.
   explicit AlleleCode(std::span<const std::string> alleles);
@@ -32,7 +31,8 @@ class AlleleCode {
 };
 
 // The two characters of a diploid call, first haplotype first. A missing
-// allele is unknown; so are both alleles of an unphased call unless it is a
+// allele is written as kMaskCharacter, which tagsnp reads as no definite
+// allele; so are both alleles of an unphased call unless it is a
 // known homozygote, because their order is not known.
 std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const AlleleCode& code);
 

@@ -1,19 +1,19 @@
 // tagsnp-panel: builds tagsnp's people and names files from a phased VCF/BCF.
 #include <iostream>
+#include <new>
 #include <optional>
 
 #include "panel/options.h"
 #include "panel/output_files.h"
 #include "panel/panel_builder.h"
-#include "panel/panel_error.h"
 #include "panel/types_table.h"
 #include "panel/vcf_source.h"
+#include "shared/diagnostics.h"
 
 namespace {
 
 using namespace tagsnp::panel;
-
-constexpr int ioErrorExitCode = 1;
+using tagsnp::ExitStatus;
 
 void printSummary(const PanelSummary& summary, bool core, std::ostream& err) {
   err << "tagsnp-panel: " << summary.samples << " samples";
@@ -47,26 +47,25 @@ int run(const PanelOptions& options) {
   while (vcf.next(variant)) {
     builder.add(variant);
   }
-  const Panel panel = builder.finish();
+  const HaplotypePanel panel = builder.finish();
   writePanelFiles(options.outputPrefix, panel);
   printSummary(panel.summary, options.core.has_value(), std::cerr);
-  return 0;
+  return exitCode(ExitStatus::kOk);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto parsed = parseOptions(argc, argv, std::cout, std::cerr);
-  if (const auto* exitCode = std::get_if<int>(&parsed)) {
-    return *exitCode;
-  }
+  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return exitCode(*status);
   try {
     return run(std::get<PanelOptions>(parsed));
-  } catch (const PanelError& error) {
-    std::cerr << "tagsnp-panel: error: " << error.location() << ": " << error.what() << '\n';
-    return ioErrorExitCode;
+  } catch (const tagsnp::Error& error) {
+    tagsnp::printError(kProgram, error.diagnostic);
   } catch (const std::bad_alloc&) {
-    std::cerr << "tagsnp-panel: error: out of memory\n";
-    return ioErrorExitCode;
+    std::cerr << kProgram << ": error: out of memory\n";
+  } catch (const std::exception& error) {
+    std::cerr << kProgram << ": error: " << error.what() << '\n';
   }
+  return exitCode(ExitStatus::kFailure);
 }

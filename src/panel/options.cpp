@@ -1,12 +1,13 @@
 #include "panel/options.h"
 
 #include <CLI/CLI.hpp>
+#include <htslib/hts.h>
+
+#include "shared/about.h"
 
 namespace tagsnp::panel {
 
 namespace {
-
-constexpr const char* programName = "tagsnp-panel";
 
 // Parses a CHR:START-END option value into `target`; CLI11 reports the
 // returned text as a usage error.
@@ -28,13 +29,16 @@ CLI::Option* addRegionOption(CLI::App& app, const std::string& flag, std::option
 
 }  // namespace
 
-std::variant<PanelOptions, int> parseOptions(int argc, const char* const* argv, std::ostream& out,
+std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv, std::ostream& out,
                                              std::ostream& err) {
   PanelOptions options;
   std::string typesPath;
   CLI::App app{"Turns a phased VCF/BCF file into a people file and a names file for tagsnp.",
-               programName};
-  app.set_version_flag("-V,--version", std::string(programName) + " " + TAGSNP_VERSION);
+               kProgram};
+  app.get_formatter()->column_width(36);
+  app.set_version_flag("-V,--version", [] {
+    return versionText(kProgram, {std::string("htslib ") + hts_version()});
+  });
   app.add_option("vcf", options.vcfPath,
                  "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)")
       ->required();
@@ -70,14 +74,14 @@ std::variant<PanelOptions, int> parseOptions(int argc, const char* const* argv, 
     }
   } catch (const CLI::CallForHelp&) {
     out << app.help();
-    return 0;
+    return ExitStatus::kOk;
   } catch (const CLI::CallForVersion&) {
     out << app.version() << '\n';
-    return 0;
+    return ExitStatus::kOk;
   } catch (const CLI::ParseError& error) {
-    err << programName << ": error: " << error.what()
+    err << kProgram << ": error: " << error.what()
         << "\nRun with --help for more information.\n";
-    return usageExitCode;
+    return ExitStatus::kUsage;
   }
   if (types->count() > 0) {
     options.typesPath = typesPath;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "panel/region.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
@@ -19,12 +20,12 @@ struct PanelOptions {
   double minMaf = 0.0;
 };
 
-inline constexpr int usageExitCode = 2;
+inline constexpr const char* kProgram = "tagsnp-panel";
 
-// The options, or the exit status to stop with: 0 after --help or
-// --version (printed to `out`), usageExitCode after a usage error
-// (explained on `err`).
-std::variant<PanelOptions, int> parseOptions(int argc, const char* const* argv, std::ostream& out,
+// The options, or the exit status to stop with: kOk after --help or
+// --version (printed to `out`), kUsage after a usage error (explained on
+// `err`).
+std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv, std::ostream& out,
                                              std::ostream& err);
 
 }  // namespace tagsnp::panel

@@ -8,10 +8,10 @@
 
 namespace tagsnp::panel {
 
-// Each file is written to a temporary file beside it and renamed into place
+// Each file is written through an OutputFile and renamed into place
 // only after all of them were written, so a failure leaves the earlier
 // files untouched. Without a legend, an older PREFIX.legend.tsv is removed
-// so it cannot be mistaken for this panel's. Throws PanelError.
-void writePanelFiles(const std::string& prefix, const Panel& panel);
+// so it cannot be mistaken for this panel's. Throws Error.
+void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel);
 
 }  // namespace tagsnp::panel

@@ -4,7 +4,7 @@
 
 #include "panel/allele_code.h"
 #include "panel/labels.h"
-#include "panel/panel_error.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
@@ -12,7 +12,7 @@ namespace {
 
 // Minor allele frequencies are ratios of counts; allow for rounding so that
 // a frequency exactly at the threshold is kept.
-constexpr double mafTolerance = 1e-9;
+constexpr double kMafTolerance = 1e-9;
 
 std::string positionOf(const Variant& variant) {
   return variant.chrom + ":" + std::to_string(variant.position);
@@ -47,14 +47,14 @@ void PanelBuilder::checkDiploid(const Variant& variant) const {
   for (const auto& slot : slots_) {
     const auto& call = variant.calls[slot.sample];
     // A lone "." is how VCF writes a missing call of any ploidy.
-    const bool missingCall = call.ploidy <= 1 && call.first == missingAllele;
+    const bool missingCall = call.ploidy <= 1 && call.first == kMissingAllele;
     if (call.ploidy != 2 && !missingCall) {
-      throw PanelError(
+      throw Error({
           settings_.vcfPath, positionOf(variant),
           "sample " + samples_[slot.sample] + " has " +
               (call.ploidy == 1 ? std::string("a haploid call")
                                 : "a call of " + std::to_string(call.ploidy) + " alleles") +
-              "; only diploid genotypes are supported");
+              "; only diploid genotypes are supported"});
     }
   }
 }
@@ -62,13 +62,13 @@ void PanelBuilder::checkDiploid(const Variant& variant) const {
 void PanelBuilder::add(const Variant& variant) {
   ++summary_.variantsRead;
   const bool inCore = settings_.core && settings_.core->contains(variant.chrom, variant.position);
-  if (variant.alleles.size() > maxAlleles) {
+  if (variant.alleles.size() > kMaxAlleles) {
     ++summary_.variantsTooManyAlleles;
     return;
   }
   checkDiploid(variant);
   const AlleleCode code(variant.alleles);
-  std::string column(slots_.size(), unknownAllele);
+  std::string column(slots_.size(), kMaskCharacter);
   for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
     const auto [first, second] = haplotypeCharacters(variant.calls[slots_[index].sample], code);
     column[index] = first;
@@ -89,7 +89,7 @@ std::vector<std::size_t> PanelBuilder::writtenRows() const {
   std::vector<std::size_t> rows;
   for (std::size_t index = 0; index < slots_.size(); ++index) {
     const bool coreKnown =
-        !settings_.core || coreAlleles_[index].find(unknownAllele) == std::string::npos;
+        !settings_.core || coreAlleles_[index].find(kMaskCharacter) == std::string::npos;
     if (coreKnown) {
       rows.push_back(index);
     }
@@ -97,26 +97,26 @@ std::vector<std::size_t> PanelBuilder::writtenRows() const {
   return rows;
 }
 
-Panel PanelBuilder::finish() {
-  Panel panel;
+HaplotypePanel PanelBuilder::finish() {
+  HaplotypePanel panel;
   if (settings_.core && summary_.variantsInCore == 0) {
-    throw PanelError(settings_.vcfPath, "",
-                     "no variant lies inside the core region " + settings_.core->text());
+    throw Error({settings_.vcfPath, "",
+                     "no variant lies inside the core region " + settings_.core->text()});
   }
   const auto rows = writtenRows();
   summary_.haplotypes = rows.size();
   summary_.haplotypesWithoutCore = slots_.size() - rows.size();
   if (rows.empty()) {
-    throw PanelError(settings_.vcfPath, "", "no haplotype is left to write");
+    throw Error({settings_.vcfPath, "", "no haplotype is left to write"});
   }
 
   panel.haplotypes.assign(rows.size(), std::string());
-  std::string written(rows.size(), unknownAllele);
+  std::string written(rows.size(), kMaskCharacter);
   for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
     for (std::size_t row = 0; row < rows.size(); ++row) {
       written[row] = columns_[variant][rows[row]];
     }
-    if (minorAlleleFrequency(written) + mafTolerance < settings_.minMaf) {
+    if (minorAlleleFrequency(written) + kMafTolerance < settings_.minMaf) {
       ++summary_.variantsBelowMinMaf;
       continue;
     }
@@ -127,7 +127,7 @@ Panel PanelBuilder::finish() {
   }
   summary_.variantsKept = panel.names.size();
   if (panel.names.empty()) {
-    throw PanelError(settings_.vcfPath, "", "no variant is left to write");
+    throw Error({settings_.vcfPath, "", "no variant is left to write"});
   }
 
   std::vector<std::string> labels;

@@ -26,7 +26,7 @@ struct PanelSummary {
   std::size_t types = 0;
 };
 
-struct Panel {
+struct HaplotypePanel {
   std::vector<std::string> labels;      // one per row
   std::vector<std::string> haplotypes;  // one per row, one character per kept variant
   std::vector<std::string> names;       // one per kept variant
@@ -46,12 +46,12 @@ class PanelBuilder {
  public:
   PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings);
 
-  // Throws PanelError for a call that is not diploid.
+  // Throws Error for a call that is not diploid.
   void add(const Variant& variant);
 
   // Applies --min-maf, numbers the labels and returns the panel. Throws
-  // PanelError when no haplotype or no variant is left to write.
-  Panel finish();
+  // Error when no haplotype or no variant is left to write.
+  HaplotypePanel finish();
 
  private:
   struct Slot {

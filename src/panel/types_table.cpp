@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "panel/panel_error.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
@@ -29,7 +29,7 @@ std::vector<std::string_view> splitTabs(std::string_view line) {
 TypesTable readTypesTable(const std::string& path) {
   std::ifstream in(path);
   if (!in) {
-    throw PanelError(path, "", std::string("cannot open the types table: ") + std::strerror(errno));
+    throw Error({path, "", std::string("cannot open the types table: ") + std::strerror(errno)});
   }
   TypesTable table{path, {}, {}};
   std::string line;
@@ -43,29 +43,29 @@ TypesTable readTypesTable(const std::string& path) {
     const auto where = std::to_string(lineNumber);
     const auto fields = splitTabs(line);
     if (fields.size() != 3) {
-      throw PanelError(
+      throw Error({
           path, where,
           "expected 3 tab-separated fields (sample, type of the first haplotype, type of the "
           "second haplotype), found " +
-              std::to_string(fields.size()));
+              std::to_string(fields.size())});
     }
     for (const auto field : fields) {
       if (field.empty()) {
-        throw PanelError(path, where, "empty field");
+        throw Error({path, where, "empty field"});
       }
     }
     SampleTypes row{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
                     lineNumber};
     const auto [it, inserted] = table.rowOf.try_emplace(row.sample, table.rows.size());
     if (!inserted) {
-      throw PanelError(path, where,
+      throw Error({path, where,
                        "sample " + row.sample + " is listed twice (first on line " +
-                           std::to_string(table.rows[it->second].line) + ")");
+                           std::to_string(table.rows[it->second].line) + ")"});
     }
     table.rows.push_back(std::move(row));
   }
   if (in.bad()) {
-    throw PanelError(path, "", "read error");
+    throw Error({path, "", "read error"});
   }
   return table;
 }
@@ -75,8 +75,8 @@ void requireSamplesPresent(const TypesTable& table, const std::vector<std::strin
   const std::unordered_set<std::string_view> present(vcfSamples.begin(), vcfSamples.end());
   for (const auto& row : table.rows) {
     if (!present.contains(row.sample)) {
-      throw PanelError(table.path, std::to_string(row.line),
-                       "sample " + row.sample + " is not in " + vcfPath);
+      throw Error({table.path, std::to_string(row.line),
+                       "sample " + row.sample + " is not in " + vcfPath});
     }
   }
 }

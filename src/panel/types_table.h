@@ -23,10 +23,10 @@ struct TypesTable {
 
 // Reads SAMPLE<TAB>FIRST<TAB>SECOND lines; lines starting with '#' and empty
 // lines are skipped, a trailing carriage return is ignored. Throws
-// PanelError naming the line for a malformed line or a sample listed twice.
+// Error naming the line for a malformed line or a sample listed twice.
 TypesTable readTypesTable(const std::string& path);
 
-// Throws PanelError naming the first sample of the table (and its line)
+// Throws Error naming the first sample of the table (and its line)
 // that the VCF does not have.
 void requireSamplesPresent(const TypesTable& table, const std::vector<std::string>& vcfSamples,
                            const std::string& vcfPath);

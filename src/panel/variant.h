@@ -7,12 +7,12 @@
 
 namespace tagsnp::panel {
 
-inline constexpr int missingAllele = -1;
+inline constexpr int kMissingAllele = -1;
 
 struct GenotypeCall {
   int ploidy = 0;              // number of alleles the call gives ("." counts as one)
-  int first = missingAllele;   // allele index, or missingAllele
-  int second = missingAllele;  // allele index, or missingAllele
+  int first = kMissingAllele;   // allele index, or kMissingAllele
+  int second = kMissingAllele;  // allele index, or kMissingAllele
   bool phased = false;         // the separator before the second allele is '|'
 };
 

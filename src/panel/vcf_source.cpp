@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "panel/panel_error.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
@@ -75,50 +75,50 @@ struct VcfSource::Reader {
   }
 
   [[noreturn]] void failReading() const {
-    throw PanelError(path, "",
+    throw Error({path, "",
                      lastPosition.empty() ? "cannot read the first variant"
-                                          : "cannot read the variant after " + lastPosition);
+                                          : "cannot read the variant after " + lastPosition});
   }
 
   void openRegion(const Region& region) {
     const auto format = hts_get_format(file.get());
     const std::string needsIndex = "--region needs an index, ";
     if (path == "-") {
-      throw PanelError(path, "", needsIndex + "which standard input cannot have");
+      throw Error({path, "", needsIndex + "which standard input cannot have"});
     }
     int tid = -1;
     if (format->format == bcf) {
       QuietHtsLog quiet;
       bcfIndex.reset(bcf_index_load(path.c_str()));
       if (!bcfIndex) {
-        throw PanelError(path, "", needsIndex + "but " + path + ".csi was not found");
+        throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
       }
       tid = bcf_hdr_name2id(header.get(), region.chrom.c_str());
     } else {
       if (format->compression != bgzf) {
-        throw PanelError(path, "",
+        throw Error({path, "",
                          needsIndex +
                              "and only a bgzip-compressed file can have one (bgzip it, "
-                             "then index it with tabix -p vcf)");
+                             "then index it with tabix -p vcf)"});
       }
       QuietHtsLog quiet;
       tabixIndex.reset(tbx_index_load(path.c_str()));
       if (!tabixIndex) {
-        throw PanelError(path, "",
+        throw Error({path, "",
                          needsIndex + "but neither " + path + ".tbi nor " + path +
-                             ".csi was found (make one with tabix -p vcf)");
+                             ".csi was found (make one with tabix -p vcf)"});
       }
       tid = tbx_name2id(tabixIndex.get(), region.chrom.c_str());
     }
     if (tid < 0) {
-      throw PanelError(path, "", "chromosome " + region.chrom + " of --region is not in the index");
+      throw Error({path, "", "chromosome " + region.chrom + " of --region is not in the index"});
     }
     const hts_pos_t begin = region.start - 1;  // 0-based, half-open
     const hts_pos_t end = region.end;
     iterator.reset(bcfIndex ? bcf_itr_queryi(bcfIndex.get(), tid, begin, end)
                             : tbx_itr_queryi(tabixIndex.get(), tid, begin, end));
     if (!iterator) {
-      throw PanelError(path, "", "cannot look up " + region.text() + " in the index");
+      throw Error({path, "", "cannot look up " + region.text() + " in the index"});
     }
   }
 
@@ -148,7 +148,7 @@ struct VcfSource::Reader {
     const int total = bcf_get_genotypes(header.get(), record.get(), &genotypes, &genotypeCapacity);
     const auto sampleCount = static_cast<int>(samples.size());
     if (total < 0 || (sampleCount > 0 && total % sampleCount != 0)) {
-      throw PanelError(path, position(variant), "the variant has no GT field");
+      throw Error({path, position(variant), "the variant has no GT field"});
     }
     const int perSample = sampleCount == 0 ? 0 : total / sampleCount;
     variant.calls.assign(samples.size(), GenotypeCall{});
@@ -161,7 +161,7 @@ struct VcfSource::Reader {
       const auto alleleAt = [&](int slot) {
         return slot < call.ploidy && !bcf_gt_is_missing(alleles[slot])
                    ? bcf_gt_allele(alleles[slot])
-                   : missingAllele;
+                   : kMissingAllele;
       };
       call.first = alleleAt(0);
       call.second = alleleAt(1);
@@ -179,20 +179,20 @@ VcfSource::VcfSource(std::string path, const std::optional<Region>& region)
     reader.file.reset(hts_open(reader.path.c_str(), "r"));
   }
   if (!reader.file) {
-    throw PanelError(reader.path, "",
-                     std::string("cannot open the VCF/BCF file: ") + std::strerror(errno));
+    throw Error({reader.path, "",
+                     std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
   }
   const auto format = hts_get_format(reader.file.get());
   if (format->format != vcf && format->format != bcf) {
-    throw PanelError(reader.path, "", "not a VCF or BCF file");
+    throw Error({reader.path, "", "not a VCF or BCF file"});
   }
   reader.header.reset(bcf_hdr_read(reader.file.get()));
   if (!reader.header) {
-    throw PanelError(reader.path, "", "cannot read the VCF/BCF header");
+    throw Error({reader.path, "", "cannot read the VCF/BCF header"});
   }
   const int sampleCount = bcf_hdr_nsamples(reader.header.get());
   if (sampleCount == 0) {
-    throw PanelError(reader.path, "", "the file has no samples");
+    throw Error({reader.path, "", "the file has no samples"});
   }
   for (int sample = 0; sample < sampleCount; ++sample) {
     reader.samples.emplace_back(reader.header->samples[sample]);

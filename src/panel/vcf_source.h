@@ -16,7 +16,7 @@ class VcfSource {
  public:
   // Opens the file ("-" is standard input) and reads its header. With a
   // region, loads the index (.tbi or .csi for VCF, .csi for BCF) and
-  // throws PanelError when there is none.
+  // throws Error when there is none.
   VcfSource(std::string path, const std::optional<Region>& region);
   ~VcfSource();
   VcfSource(const VcfSource&) = delete;
@@ -25,7 +25,7 @@ class VcfSource {
   const std::vector<std::string>& samples() const;
 
   // Fills `variant` with the next record; false at the end. Throws
-  // PanelError for unreadable data or a record without genotypes.
+  // Error for unreadable data or a record without genotypes.
   bool next(Variant& variant);
 
  private:

@@ -7,6 +7,7 @@
 #include "pairs.h"
 #include "panel_maker.h"
 #include "pipeline.h"
+#include "support/unit_builders.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(LiteralMarks, TablesAgreeOnRandomPanels) {
         memberLevelPairs += got.membersDiffer;
         tagsnp::IndexList columns;
         if (got.consensusDiffers)
-          columns = tagsnp::consensusColumns(tables.castTable, a, b);
+          columns = tagsnp::testing::consensusColumns(tables.castTable, a, b);
         else
           columns = tagsnp::pairCompare1(tables.peopleCopy, got, start[a], start[b],
                                          start[a + 1] - start[a], start[b + 1] - start[b])

@@ -1,0 +1,23 @@
+// The greedy set multicover.
+#pragma once
+
+#include <vector>
+
+#include "select/cover_problem.h"
+#include "select/cover_state.h"
+
+namespace tagsnp {
+
+// Takes the include columns (in ranking order), then repeatedly the usable
+// column that separates the most pairs whose demand is still open, ties going
+// to the column ranked first, until every demand is met. Report order: the
+// include columns, then the other columns in the order they were taken.
+// Throws Error when the problem is malformed (see makeCoverProblem).
+Selection greedyCover(const SelectionProblem& problem);
+
+// Meets every open demand of `state` greedily from the `usable` columns;
+// returns the columns in the order taken.
+std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
+                                const std::vector<char>& usable);
+
+}  // namespace tagsnp

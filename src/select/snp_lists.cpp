@@ -1,0 +1,38 @@
+#include "select/snp_lists.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tagsnp {
+
+std::string_view withoutCarriageReturn(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
+  std::size_t columnCount = tables.consensusColumns.columnCount;
+  if (columnCount == 0) columnCount = tables.snpNames.size();
+  std::unordered_map<std::string_view, std::vector<int>> columnsOf;
+  for (std::size_t c = 0; c < std::min(columnCount, tables.snpNames.size()); ++c)
+    columnsOf[withoutCarriageReturn(tables.snpNames[c])].push_back(static_cast<int>(c));
+  std::vector<int> columns;
+  // The list has the names file's shape: one name a line.
+  std::vector<std::string_view> lines = readFile1(file);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name = withoutCarriageReturn(lines[i]);
+    const std::size_t lineNumber = i + 1;
+    if (name.find_first_not_of(" \t") == std::string_view::npos) continue;
+    auto found = columnsOf.find(name);
+    if (found == columnsOf.end())
+      throw Error(atLine(file.path, lineNumber,
+                         "SNP name '" + std::string(name.substr(0, 80)) +
+                             "' is not the name of any SNP column in the names file"));
+    columns.insert(columns.end(), found->second.begin(), found->second.end());
+  }
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  return columns;
+}
+
+}  // namespace tagsnp

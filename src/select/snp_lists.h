@@ -1,0 +1,17 @@
+// Lists of SNP names given on the command line (--include, --exclude).
+#pragma once
+
+#include <vector>
+
+#include "pipeline.h"
+
+namespace tagsnp {
+
+// Columns of the names named in a file of SNP names, one a line (blank lines
+// skipped, a trailing CR ignored). Throws Error naming an unknown name.
+std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables);
+
+// A name as a report or a list shows it: without a trailing CR.
+std::string_view withoutCarriageReturn(std::string_view text);
+
+}  // namespace tagsnp

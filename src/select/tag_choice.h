@@ -1,0 +1,30 @@
+// Choosing the tag SNPs of a run by the method the user asked for: the
+// ranked prefix cover of the pipeline, or the greedy or minimal cover.
+#pragma once
+
+#include <vector>
+
+#include "pipeline.h"
+#include "select/cover_problem.h"
+
+namespace tagsnp {
+
+enum class Method { kPrefix, kGreedy, kMinimal };
+
+struct MethodOptions {
+  Method method = Method::kPrefix;
+  int minSeparation = 1;
+  double timeLimitSeconds = 60;
+  std::vector<int> include;  // columns
+  std::vector<int> exclude;  // columns
+};
+
+// Replaces the ranked prefix cover in tables.snpTable / tables.tagNum with
+// the chosen method's tag set (the prefix method leaves them as they are).
+// Returns the selection's figures (for the prefix cover too).
+Selection chooseTags(const MethodOptions& options, RunTables& tables);
+
+// The chosen columns, in report order.
+std::vector<int> chosenColumns(const RunTables& tables);
+
+}  // namespace tagsnp

@@ -1,0 +1,76 @@
+#include "shared/bitsets.h"
+
+#include <algorithm>
+
+#include "shared/alleles.h"
+
+namespace tagsnp {
+
+// Built twice on x86-64 so that CPUs with a popcount instruction use it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+std::size_t
+countXorAnd(const Word* x, const Word* y, const Word* z, std::size_t words) {
+  std::size_t count = 0;
+  for (std::size_t w = 0; w < words; ++w)
+    count += static_cast<std::size_t>(std::popcount((x[w] ^ y[w]) & z[w]));
+  return count;
+}
+
+ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes) {
+  ConsensusColumns columns;
+  const std::size_t n = haplotypes.size();
+  const std::size_t length = n == 0 ? 0 : haplotypes.front().size();
+  columns.typeCount = n;
+  columns.columnCount = length;
+  columns.alleles.resize(n * length);
+  // In 64 x 64 tiles, so that the tile's reads and writes both stay in L1.
+  constexpr std::size_t kTile = 64;
+  char* out = columns.alleles.data();
+  for (std::size_t t0 = 0; t0 < n; t0 += kTile) {
+    const std::size_t t1 = std::min(n, t0 + kTile);
+    for (std::size_t c0 = 0; c0 < length; c0 += kTile) {
+      const std::size_t c1 = std::min(length, c0 + kTile);
+      for (std::size_t c = c0; c < c1; ++c) {
+        char* __restrict column = out + c * n;
+        for (std::size_t t = t0; t < t1; ++t) column[t] = haplotypes[t][c];
+      }
+    }
+  }
+  return columns;
+}
+
+ColumnSplit::ColumnSplit(std::size_t typeCount)
+    : typeCount_(typeCount),
+      words_(wordsFor(typeCount)),
+      typeClass_(typeCount, -1),
+      definite_(words_, 0) {
+  classOf_.fill(-1);
+}
+
+void ColumnSplit::load(std::string_view alleles) {
+  for (unsigned char allele : classAllele_) classOf_[allele] = -1;
+  classAllele_.clear();
+  classes_.clear();
+  std::fill(definite_.begin(), definite_.end(), Word{0});
+  for (std::size_t t = 0; t < typeCount_; ++t) {
+    auto allele = static_cast<unsigned char>(alleles[t]);
+    if (allele == static_cast<unsigned char>(kMaskCharacter)) {
+      typeClass_[t] = -1;
+      continue;
+    }
+    int k = classOf_[allele];
+    if (k < 0) {
+      k = classOf_[allele] = static_cast<int>(classAllele_.size());
+      classAllele_.push_back(allele);
+      classes_.resize(classes_.size() + words_, 0);
+    }
+    typeClass_[t] = k;
+    const Word bit = Word{1} << (t % kWordBits);
+    definite_[t / kWordBits] |= bit;
+    classes_[static_cast<std::size_t>(k) * words_ + t / kWordBits] |= bit;
+  }
+}
+
+}  // namespace tagsnp

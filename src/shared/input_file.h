@@ -1,0 +1,46 @@
+// Loading a whole input file into memory: mapped when large, read when
+// small or not a regular file, inflated when gzip-compressed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tagsnp {
+
+// A read-only memory mapping of a whole regular file.
+struct FileMapping {
+  FileMapping(const void* address, std::size_t size) : address(address), size(size) {}
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+  ~FileMapping();
+  const void* address;
+  std::size_t size;
+};
+
+// A whole input file in memory; records and names view its text.
+struct InputFile {
+  std::string path;
+  std::vector<char> bytes;                     // the text, when read
+  std::shared_ptr<const FileMapping> mapping;  // the text, when mapped
+
+  std::string_view text() const {
+    if (mapping) return {static_cast<const char*>(mapping->address), mapping->size};
+    return {bytes.data(), bytes.size()};
+  }
+};
+
+// Loads a whole file: a large regular file is mapped (page cache, no copy),
+// anything else (a small file, a pipe, a FIFO with a writer) is read.
+// Returns nothing and sets `reason` when it cannot be opened or read.
+// A gzip or bgzip file is inflated (Error when its data is damaged).
+// Should a mapped file shrink or fail while in use, the run ends with
+// status 1 and a message naming it instead of a crash.
+std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
+
+// Replaces a gzip or bgzip file's text by its inflated content.
+void inflateIfCompressed(InputFile& file);
+
+}  // namespace tagsnp

@@ -1,0 +1,193 @@
+#include "shared/output_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "shared/diagnostics.h"
+
+namespace tagsnp {
+namespace {
+
+// Temporaries that a signal ending the run must remove. Slots are claimed
+// and released outside the handler; the handler only reads them.
+constexpr int kCleanupSlots = 32;
+constexpr std::size_t kSlotPathSize = 4096;
+struct CleanupSlot {
+  std::atomic<bool> used{false};
+  char path[kSlotPathSize] = {};
+};
+CleanupSlot cleanupSlots[kCleanupSlots];
+std::atomic<bool> handlersInstalled{false};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+void onTerminatingSignal(int signal) {
+  for (CleanupSlot& slot : cleanupSlots)
+    if (slot.used.load()) ::unlink(slot.path);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void installHandlers() {
+  if (handlersInstalled.exchange(true)) return;
+  for (int signal : kCleanupSignals) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    if (current.sa_handler == SIG_IGN) continue;  // keep what the caller chose to ignore
+    struct sigaction action {};
+    action.sa_handler = onTerminatingSignal;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+int claimSlot(const std::string& path) {
+  if (path.size() >= kSlotPathSize) return -1;
+  installHandlers();
+  for (int i = 0; i < kCleanupSlots; ++i) {
+    CleanupSlot& slot = cleanupSlots[i];
+    if (slot.used.load()) continue;
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.used.store(true);
+    return i;
+  }
+  return -1;
+}
+
+void releaseSlot(int& slot) {
+  if (slot >= 0) cleanupSlots[slot].used.store(false);
+  slot = -1;
+}
+
+// Paths that name a descriptor the caller already opened (a shell
+// redirection): written where that descriptor points, appending, and never
+// replaced, whatever kind of file lies behind them.
+bool namesOpenDescriptor(const std::string& path) {
+  for (std::string_view prefix : {"/dev/stdout", "/dev/stderr", "/dev/fd/", "/proc/self/fd/"})
+    if (path.starts_with(prefix)) return true;
+  return false;
+}
+
+// The file a chain of symbolic links leads to, existing or not yet.
+std::string followLinks(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+    std::string target(static_cast<std::size_t>(link.st_size) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) break;
+    target.resize(static_cast<std::size_t>(length));
+    std::size_t slash = path.rfind('/');
+    path = target.starts_with('/') || slash == std::string::npos
+               ? target
+               : path.substr(0, slash + 1) + target;
+  }
+  return path;
+}
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : requested_(std::move(path)) {
+  if (namesOpenDescriptor(requested_)) {
+    fd_ = ::open(requested_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+    return;
+  }
+  struct stat existing {};
+  const bool exists = ::stat(requested_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) fail(EISDIR);
+  if (exists && !S_ISREG(existing.st_mode)) {
+    fd_ = ::open(requested_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+    return;
+  }
+  target_ = followLinks(requested_);
+  std::size_t slash = target_.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  temporary_ = directory + "." + base + ".XXXXXX";
+  // Claimed before the file exists, so that no signal can leave it behind.
+  slot_ = claimSlot(temporary_);
+  fd_ = ::mkstemp(temporary_.data());
+  if (fd_ < 0) {
+    int error = errno;
+    releaseSlot(slot_);
+    temporary_.clear();
+    fail(error);
+  }
+  if (slot_ >= 0) std::memcpy(cleanupSlots[slot_].path, temporary_.c_str(), temporary_.size() + 1);
+  // Give the new file the mode that creating it directly would give.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_ = static_cast<int>(exists ? (existing.st_mode & 07777) : (0666 & ~mask));
+  buffer_.reserve(kBufferSize);
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  releaseSlot(slot_);
+}
+
+void OutputFile::write(std::string_view text) {
+  if (buffer_.size() + text.size() > kBufferSize) flush();
+  if (text.size() >= kBufferSize)
+    writeOut(text);
+  else
+    buffer_ += text;
+}
+
+void OutputFile::flush() {
+  writeOut(buffer_);
+  buffer_.clear();
+}
+
+void OutputFile::writeOut(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t put = ::write(fd_, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void OutputFile::finish() {
+  if (finished_) return;
+  flush();
+  if (!temporary_.empty()) {
+    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) fail(errno);
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) fail(errno);
+  finished_ = true;
+}
+
+void OutputFile::commit() {
+  finish();
+  if (temporary_.empty()) return;
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  temporary_.clear();
+  releaseSlot(slot_);
+}
+
+void OutputFile::fail(int error) const {
+  throw Error("cannot write " + requested_ + ": " + std::strerror(error));
+}
+
+void replaceFile(const std::string& path, std::string_view text) {
+  OutputFile file(path);
+  file.write(text);
+  file.commit();
+}
+
+}  // namespace tagsnp

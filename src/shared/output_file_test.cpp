@@ -1,0 +1,120 @@
+#include "shared/output_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shared/diagnostics.h"
+
+namespace tagsnp {
+namespace {
+
+std::string contentOf(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("tagsnp-output-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir_),
+                                                  std::filesystem::directory_iterator()));
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(OutputFileTest, ReplacesWholeAndLeavesNoTemporary) {
+  std::string path = (dir_ / "report").string();
+  std::ofstream(path) << "an older and longer report\n";
+  replaceFile(path, "new\n");
+  std::ifstream in(path);
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "new\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFileTest, ReplacesWhatASymbolicLinkLeadsTo) {
+  std::filesystem::create_directory(dir_ / "reports");
+  std::ofstream(dir_ / "reports" / "kept") << "old\n";
+  std::filesystem::create_symlink("reports/kept", dir_ / "link");
+  replaceFile((dir_ / "link").string(), "new\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link"));
+  std::ifstream in(dir_ / "reports" / "kept");
+  std::string content((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(content, "new\n");
+  std::filesystem::create_symlink("reports/later", dir_ / "dangling");
+  replaceFile((dir_ / "dangling").string(), "created\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "dangling"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir_ / "reports" / "later"));
+}
+
+TEST_F(OutputFileTest, FailsOnDirectoryOrMissingDirectory) {
+  std::filesystem::create_directory(dir_ / "report");
+  EXPECT_THROW(replaceFile((dir_ / "report").string(), "x"), Error);
+  EXPECT_THROW(replaceFile((dir_ / "missing" / "report").string(), "x"), Error);
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFileTest, KeepsTheModeOfAnExistingTarget) {
+  std::string path = (dir_ / "report").string();
+  std::ofstream(path) << "old\n";
+  ::chmod(path.c_str(), 0640);
+  replaceFile(path, "new\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
+  std::string path = (dir_ / "report").string();
+  std::ofstream(path) << "old\n";
+  {
+    OutputFile file(path);
+    file.write(std::string(3 << 20, 'x'));  // past the buffer: on disk already
+    file.finish();
+  }
+  EXPECT_EQ(contentOf(path), "old\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(OutputFileTest, ASignalEndingTheRunRemovesTheTemporary) {
+  std::string path = (dir_ / "report").string();
+  std::ofstream(path) << "old\n";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    OutputFile file(path);
+    file.write(std::string(3 << 20, 'x'));
+    (void)!::write(ready[1], "r", 1);
+    for (;;) ::pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_EQ(entries(), 2u);  // the target and the temporary
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(contentOf(path), "old\n");
+  EXPECT_EQ(entries(), 1u);
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+}  // namespace
+}  // namespace tagsnp

@@ -1,0 +1,339 @@
+// End-to-end tests of the tagsnp-panel binary on the fixtures in data/.
+#include <htslib/vcf.h>
+
+#include "support/scratch_dir.h"
+#include "tagsnp/version.h"
+
+namespace {
+
+using panel_test::fixture;
+using panel_test::programFound;
+using panel_test::quoted;
+using panel_test::readFile;
+using panel_test::ScratchDirectory;
+using Strings = std::vector<std::string>;
+
+const std::string panel = PANEL_PROGRAM;
+
+// People and names files of mixed.vcf with types_numeric.tsv.
+const std::string mixedNumericPeople =
+    "0101\tA-A02\n"
+    "0201\tG-T11\n"
+    "0301\tGTC1-\n"
+    "0101\tGTA0-\n"
+    "0201\tACT0-\n"
+    "0201\tA-T0-\n";
+const std::string mixedNames = "rs1\n1:200:C:T\nrs3\nrs4\n1:500:G:GA,T\n";
+
+std::string lines(const Strings& items) {
+  std::string text;
+  for (const auto& item : items) {
+    text += item + "\n";
+  }
+  return text;
+}
+
+// htslib may print details of a read error before the tool's own line.
+std::string lastLine(const std::string& text) {
+  const auto end = text.ends_with('\n') ? text.size() - 1 : text.size();
+  const auto start = text.rfind('\n', end == 0 ? 0 : end - 1);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1));
+}
+
+// A BCF copy of `vcf` with a .csi index, written through htslib.
+void writeIndexedBcf(const std::string& vcf, const std::string& bcf) {
+  htsFile* in = hts_open(vcf.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  bcf_hdr_t* header = bcf_hdr_read(in);
+  htsFile* out = hts_open(bcf.c_str(), "wb");
+  ASSERT_EQ(bcf_hdr_write(out, header), 0);
+  bcf1_t* record = bcf_init();
+  while (bcf_read(in, header, record) == 0) {
+    ASSERT_EQ(bcf_write(out, header, record), 0);
+  }
+  bcf_destroy(record);
+  hts_close(out);
+  bcf_hdr_destroy(header);
+  hts_close(in);
+  ASSERT_EQ(bcf_index_build(bcf.c_str(), 14), 0);
+}
+
+void requireBgzipAndTabix() {
+  if (!programFound(BGZIP_PROGRAM) || !programFound(TABIX_PROGRAM)) {
+    GTEST_SKIP() << "bgzip or tabix not installed";
+  }
+}
+
+// A bgzip copy of `vcf` in `directory`, tabix-indexed when `index` is set.
+std::string bgzipCopy(const ScratchDirectory& directory, const std::string& vcf,
+                      const std::string& name, bool index) {
+  const auto target = directory / name;
+  EXPECT_EQ(
+      std::system((quoted(BGZIP_PROGRAM) + " -c " + quoted(vcf) + " > " + quoted(target)).c_str()),
+      0);
+  if (index) {
+    EXPECT_EQ(std::system((quoted(TABIX_PROGRAM) + " -p vcf " + quoted(target)).c_str()), 0);
+  }
+  return target;
+}
+
+TEST(PanelCli, TextLabelsAreNumberedWithALegend) {
+  ScratchDirectory dir;
+  const auto result =
+      dir.run(panel, {fixture("mixed.vcf"), "--types", fixture("types_text.tsv"), "-o", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // S2 is not in the table; phased, unphased, missing, indel and
+  // multi-allelic columns; the 11-allele variant rs6 is left out.
+  EXPECT_EQ(readFile(dir / "out.people.txt"), "1\tA-A02\n2\tG-T11\n3\tACT0-\n1\tA-T0-\n");
+  EXPECT_EQ(readFile(dir / "out.names.txt"), mixedNames);
+  EXPECT_EQ(readFile(dir / "out.legend.tsv"),
+            "number\tlabel\n1\tA*02:01\n2\tA*01:01\n3\tB*07:02\n");
+  EXPECT_EQ(result.out, "");
+  for (const char* fact :
+       {"3 samples (1 not in the types table, left out)", "4 haplotypes written",
+        "6 variants read, 5 kept", "1 left out with more than 10 alleles", "3 types"}) {
+    EXPECT_NE(result.err.find(fact), std::string::npos) << fact << " in\n" << result.err;
+  }
+}
+
+TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
+  ScratchDirectory dir;
+  panel_test::writeFile(dir / "out.legend.tsv", "number\tlabel\n1\tstale\n");
+  const auto result = dir.run(
+      panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "--output", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir / "out.people.txt"), mixedNumericPeople);  // S2's unphased 1/1 is TT
+  EXPECT_EQ(readFile(dir / "out.names.txt"), mixedNames);
+  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
+}
+
+TEST(PanelCli, EveryInputFormatGivesTheSameFiles) {
+  ScratchDirectory dir;
+  const auto gzipped = dir / "mixed.vcf.gz";
+  ASSERT_EQ(
+      std::system(("gzip -c " + quoted(fixture("mixed.vcf")) + " > " + quoted(gzipped)).c_str()),
+      0);
+  std::vector<std::pair<std::string, std::string>> inputs{{"plain", fixture("mixed.vcf")},
+                                                          {"gzip", gzipped}};
+  writeIndexedBcf(fixture("mixed.vcf"), dir / "mixed.bcf");
+  inputs.emplace_back("bcf", dir / "mixed.bcf");
+  if (programFound(BGZIP_PROGRAM)) {
+    inputs.emplace_back("bgzip", bgzipCopy(dir, fixture("mixed.vcf"), "mixed.bgz.vcf.gz", false));
+  }
+  for (const auto& [format, input] : inputs) {
+    SCOPED_TRACE(format);
+    const auto result =
+        dir.run(panel, {input, "--types", fixture("types_numeric.tsv"), "-o", format});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir / (format + ".people.txt")), mixedNumericPeople);
+    EXPECT_EQ(readFile(dir / (format + ".names.txt")), mixedNames);
+  }
+}
+
+TEST(PanelCli, StandardInputIsReadAsAStream) {
+  ScratchDirectory dir;
+  const auto result = dir.run(
+      "/bin/sh", {"-c", quoted(panel) + " - --types " + quoted(fixture("types_numeric.tsv")) +
+                            " -o out < " + quoted(fixture("mixed.vcf"))});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir / "out.people.txt"), mixedNumericPeople);
+}
+
+TEST(PanelCli, CoreHaplotypesBecomeTypes) {
+  ScratchDirectory dir;
+  const auto result = dir.run(panel, {fixture("core.vcf"), "--core", "1:1000-1100", "-o", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Core alleles at 1000, 1050 (an insertion, so digits) and 1100: A0A is
+  // the most frequent; G0A and A1A tie and keep their order of first
+  // appearance. S4's second haplotype has a missing core allele.
+  EXPECT_EQ(readFile(dir / "out.legend.tsv"), "number\tlabel\n1\tA0A\n2\tG0A\n3\tA1A\n");
+  EXPECT_EQ(readFile(dir / "out.people.txt"),
+            "2\tCTA\n3\tTTG\n1\tCCG\n2\tCCA\n3\tTTG\n1\tTCG\n1\tCCA\n");
+  EXPECT_EQ(readFile(dir / "out.names.txt"),
+            "rsA\n1:999:T:C\nrsB\n");  // 999 and 1101 lie just outside
+  for (const char* fact :
+       {"7 haplotypes written (1 left out", "6 variants read, 3 kept, 3 in the core", "3 types"}) {
+    EXPECT_NE(result.err.find(fact), std::string::npos) << fact << " in\n" << result.err;
+  }
+}
+
+TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
+  struct Case {
+    std::string types;
+    std::string minMaf;
+    Strings names;
+  };
+  // With types_text.tsv S2 is left out, so 1:200:C:T has only one known
+  // allele (C) among the written haplotypes: frequency 0, not 1/3.
+  const std::vector<Case> cases{
+      {"types_text.tsv", "0.25", {"rs1", "rs3", "rs4", "1:500:G:GA,T"}},
+      {"types_numeric.tsv", "0.5", {"rs1", "rs3", "1:500:G:GA,T"}},  // exactly 0.5 is kept
+      {"types_numeric.tsv", "0.3", {"rs1", "1:200:C:T", "rs3", "rs4", "1:500:G:GA,T"}},
+  };
+  for (const auto& [types, minMaf, names] : cases) {
+    SCOPED_TRACE(types + " --min-maf " + minMaf);
+    ScratchDirectory dir;
+    const auto result = dir.run(
+        panel, {fixture("mixed.vcf"), "--types", fixture(types), "--min-maf", minMaf, "-o", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir / "out.names.txt"), lines(names));
+    const auto below = std::to_string(5 - names.size()) + " left out below --min-maf";
+    EXPECT_NE(result.err.find(below), std::string::npos) << result.err;
+  }
+}
+
+TEST(PanelCli, MinMafFiltersThePeopleColumnsToo) {
+  ScratchDirectory dir;
+  const auto result = dir.run(panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"),
+                                      "--min-maf", "0.5", "-o", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir / "out.people.txt"),
+            "0101\tAA2\n0201\tGT1\n0301\tGC-\n0101\tGA-\n0201\tAT-\n0201\tAT-\n");
+}
+
+TEST(PanelCli, RegionReadsOnlyItsVariantsThroughTheIndex) {
+  requireBgzipAndTabix();
+  ScratchDirectory dir;
+  const auto bgzipped = bgzipCopy(dir, fixture("mixed.vcf"), "mixed.vcf.gz", true);
+  writeIndexedBcf(fixture("mixed.vcf"), dir / "mixed.bcf");
+  for (const auto& input : {bgzipped, dir / "mixed.bcf"}) {
+    SCOPED_TRACE(input);
+    const auto result = dir.run(panel, {input, "--types", fixture("types_numeric.tsv"), "--region",
+                                        "1:200-400", "-o", "out"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile(dir / "out.names.txt"), "1:200:C:T\nrs3\nrs4\n");
+    EXPECT_EQ(readFile(dir / "out.people.txt"),
+              "0101\t-A0\n0201\t-T1\n0301\tTC1\n0101\tTA0\n0201\tCT0\n0201\t-T0\n");
+  }
+}
+
+TEST(PanelCli, RegionWithCoreInsideIt) {
+  requireBgzipAndTabix();
+  ScratchDirectory dir;
+  const auto bgzipped = bgzipCopy(dir, fixture("core.vcf"), "core.vcf.gz", true);
+  const auto result =
+      dir.run(panel, {bgzipped, "--region", "1:990-1100", "--core", "1:1000-1100", "-o", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(readFile(dir / "out.names.txt"), "1:999:T:C\n");
+  EXPECT_EQ(readFile(dir / "out.people.txt"), "2\tT\n3\tT\n1\tC\n2\tC\n3\tT\n1\tC\n1\tC\n");
+}
+
+// Failures exit with 1 and one error line, and leave the output files of
+// an earlier run as they were, with no temporary files beside them.
+TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
+  ScratchDirectory inputs;
+  Strings regionCases;
+  std::string unindexed;
+  std::string indexed;
+  std::string truncated;
+  if (programFound(BGZIP_PROGRAM) && programFound(TABIX_PROGRAM)) {
+    unindexed = bgzipCopy(inputs, fixture("mixed.vcf"), "unindexed.vcf.gz", false);
+    indexed = bgzipCopy(inputs, fixture("mixed.vcf"), "indexed.vcf.gz", true);
+    const auto whole = readFile(unindexed).value();
+    truncated = inputs / "truncated.vcf.gz";
+    panel_test::writeFile(truncated, whole.substr(0, whole.size() / 2));
+  }
+  struct Case {
+    Strings arguments;
+    std::string message;  // expected after "tagsnp-panel: error: "
+  };
+  const auto numeric = fixture("types_numeric.tsv");
+  std::vector<Case> cases{
+      {{fixture("mixed.vcf"), "--types", fixture("types_missing_sample.tsv")},
+       fixture("types_missing_sample.tsv") + ":3: sample S9 is not in " + fixture("mixed.vcf")},
+      {{fixture("haploid.vcf"), "--core", "1:100-100"},
+       fixture("haploid.vcf") + ":1:200: sample S2 has a haploid call"},
+      {{fixture("mixed.vcf"), "--types", numeric, "--region", "1:1-500"},
+       fixture("mixed.vcf") + ": --region needs an index"},
+      {{fixture("core.vcf"), "--core", "1:2000-3000"},
+       fixture("core.vcf") + ": no variant lies inside the core region 1:2000-3000"},
+      {{fixture("mixed.vcf"), "--types", numeric, "--min-maf", "0.5", "--region", "1:200-200"},
+       fixture("mixed.vcf") + ": --region needs an index"},
+      {{fixture("nonexistent.vcf"), "--types", numeric},
+       fixture("nonexistent.vcf") + ": cannot open"},
+      {{fixture("mixed.vcf"), "--types", fixture("nonexistent.tsv")},
+       fixture("nonexistent.tsv") + ": cannot open"},
+  };
+  if (!unindexed.empty()) {
+    cases.push_back({{unindexed, "--types", numeric, "--region", "1:1-500"},
+                     unindexed + ": --region needs an index, but neither"});
+    cases.push_back({{indexed, "--types", numeric, "--region", "2:1-500"},
+                     indexed + ": chromosome 2 of --region is not in the index"});
+    cases.push_back({{truncated, "--types", numeric}, truncated + ": cannot read"});
+  }
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    ScratchDirectory dir;
+    panel_test::writeFile(dir / "out.people.txt", "old people\n");
+    panel_test::writeFile(dir / "out.names.txt", "old names\n");
+    auto withOutput = arguments;
+    withOutput.insert(withOutput.end(), {"-o", "out"});
+    const auto result = dir.run(panel, withOutput);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(lastLine(result.err).rfind("tagsnp-panel: error: " + message, 0), 0u) << result.err;
+    EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
+    EXPECT_EQ(readFile(dir / "out.people.txt"), "old people\n");
+    EXPECT_EQ(readFile(dir / "out.names.txt"), "old names\n");
+  }
+}
+
+TEST(PanelCli, UnwritableOutputIsAnError) {
+  ScratchDirectory dir;
+  const auto result = dir.run(
+      panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "-o", "missing/out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tagsnp-panel: error: cannot write missing/out.people.txt: No such file or directory\n");
+  EXPECT_TRUE(dir.files().empty());
+}
+
+TEST(PanelCli, UsageErrorsExitWithTwo) {
+  const auto vcf = fixture("mixed.vcf");
+  const auto types = fixture("types_numeric.tsv");
+  const std::vector<Strings> cases{
+      {vcf, "--types", types},                                  // no -o
+      {"--types", types, "-o", "out"},                          // no input
+      {vcf, "-o", "out"},                                       // neither --types nor --core
+      {vcf, "--types", types, "--core", "1:1-5", "-o", "out"},  // both
+      {vcf, "--core", "1:5-1", "-o", "out"},
+      {vcf, "--core", "1", "-o", "out"},
+      {vcf, "--types", types, "--region", "1:0-10", "-o", "out"},
+      {vcf, "--core", "1:100-200", "--region", "1:150-300", "-o", "out"},  // core not inside region
+      {vcf, "--core", "1:100-200", "--region", "2:1-300", "-o", "out"},
+      {vcf, "--types", types, "--min-maf", "0.7", "-o", "out"},
+      {vcf, "--types", types, "--min-maf", "x", "-o", "out"},
+      {vcf, "--types", types, "--frobnicate", "-o", "out"},
+  };
+  for (const auto& arguments : cases) {
+    ScratchDirectory dir;
+    const auto result = dir.run(panel, arguments);
+    std::string shown;
+    for (const auto& argument : arguments) {
+      shown += argument + " ";
+    }
+    EXPECT_EQ(result.status, 2) << shown << "\n" << result.err;
+    EXPECT_EQ(result.err.rfind("tagsnp-panel: error: ", 0), 0u) << shown << "\n" << result.err;
+    EXPECT_TRUE(dir.files().empty()) << shown;
+  }
+}
+
+TEST(PanelCli, HelpAndVersionGoToStandardOutput) {
+  ScratchDirectory dir;
+  for (const char* flag : {"-h", "--help"}) {
+    const auto help = dir.run(panel, {flag});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: tagsnp-panel"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("--core"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    const auto version = dir.run(panel, {flag});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("tagsnp-panel " TAGSNP_VERSION "\nzlib ")) << version.out;
+    EXPECT_NE(version.out.find("\nhtslib "), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("\nLicence: MIT"), std::string::npos) << version.out;
+  }
+}
+
+}  // namespace
