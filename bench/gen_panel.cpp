@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kProgram = "tagsnp-genpanel";
 constexpr char kAlleles[4] = {'A', 'C', 'G', 'T'};
 
-enum class Shape { Random, MaskedPair, Singletons, OneType, AllMasked };
+enum class Shape { kRandom, kMaskedPair, kSingletons, kOneType, kAllMasked };
 
 struct Options {
   long long haplotypes = -1;
@@ -32,7 +32,7 @@ struct Options {
   long long types = 1;
   double mutation = 0.0;
   std::uint64_t seed = 1;
-  Shape shape = Shape::Random;
+  Shape shape = Shape::kRandom;
   std::string prefix;
 };
 
@@ -79,18 +79,17 @@ long long parseCount(std::string_view option, const char* text, long long minimu
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || value < minimum) {
+  if (errno != 0 || end == text || *end != '\0' || value < minimum)
     usageError(std::string(option) + " needs an integer of at least " + std::to_string(minimum));
-  }
   return value;
 }
 
 std::optional<Shape> parseShape(std::string_view text) {
-  if (text == "random") return Shape::Random;
-  if (text == "masked-pair") return Shape::MaskedPair;
-  if (text == "singletons") return Shape::Singletons;
-  if (text == "one-type") return Shape::OneType;
-  if (text == "all-masked") return Shape::AllMasked;
+  if (text == "random") return Shape::kRandom;
+  if (text == "masked-pair") return Shape::kMaskedPair;
+  if (text == "singletons") return Shape::kSingletons;
+  if (text == "one-type") return Shape::kOneType;
+  if (text == "all-masked") return Shape::kAllMasked;
   return std::nullopt;
 }
 
@@ -116,9 +115,8 @@ Options parseOptions(int argc, char** argv) {
     } else if (arg == "--mutation") {
       char* end = nullptr;
       options.mutation = std::strtod(value, &end);
-      if (end == value || *end != '\0' || !(options.mutation >= 0.0 && options.mutation <= 1.0)) {
+      if (end == value || *end != '\0' || !(options.mutation >= 0.0 && options.mutation <= 1.0))
         usageError("--mutation needs a probability between 0 and 1");
-      }
     } else if (arg == "--shape") {
       const std::optional<Shape> shape = parseShape(value);
       if (!shape) usageError(std::string("unknown shape '") + value + "'");
@@ -237,38 +235,35 @@ std::vector<long long> assignTypes(Random& random, long long haplotypes, long lo
                         ? i % types
                         : static_cast<long long>(random.below(static_cast<std::uint64_t>(types)));
   }
-  for (long long i = haplotypes - 1; i > 0; --i) {
+  for (long long i = haplotypes - 1; i > 0; --i)
     std::swap(assignment[i], assignment[random.below(static_cast<std::uint64_t>(i) + 1)]);
-  }
   return assignment;
 }
 
 std::vector<long long> shapeAssignment(Random& random, const Options& options, long long& types) {
   const long long n = options.haplotypes;
   switch (options.shape) {
-    case Shape::Singletons: {
+    case Shape::kSingletons: {
       types = n;
       std::vector<long long> assignment(static_cast<std::size_t>(n));
       for (long long i = 0; i < n; ++i) assignment[i] = i;
-      for (long long i = n - 1; i > 0; --i) {
+      for (long long i = n - 1; i > 0; --i)
         std::swap(assignment[i], assignment[random.below(static_cast<std::uint64_t>(i) + 1)]);
-      }
       return assignment;
     }
-    case Shape::OneType:
+    case Shape::kOneType:
       types = 1;
       return std::vector<long long>(static_cast<std::size_t>(n), 0);
-    case Shape::MaskedPair: {
+    case Shape::kMaskedPair: {
       types = 2;
       std::vector<long long> assignment(static_cast<std::size_t>(n));
       for (long long i = 0; i < n; ++i) assignment[i] = i < n / 2 ? 0 : 1;
-      for (long long i = n - 1; i > 0; --i) {
+      for (long long i = n - 1; i > 0; --i)
         std::swap(assignment[i], assignment[random.below(static_cast<std::uint64_t>(i) + 1)]);
-      }
       return assignment;
     }
-    case Shape::Random:
-    case Shape::AllMasked:
+    case Shape::kRandom:
+    case Shape::kAllMasked:
       types = options.types;
       return assignTypes(random, n, types);
   }
@@ -279,7 +274,7 @@ void writePeople(Random& random, const Options& options) {
   long long types = 0;
   const std::vector<long long> assignment = shapeAssignment(random, options, types);
   const auto length = static_cast<std::size_t>(options.snps);
-  const bool masked = options.shape == Shape::MaskedPair || options.shape == Shape::AllMasked;
+  const bool masked = options.shape == Shape::kMaskedPair || options.shape == Shape::kAllMasked;
 
   // Mutated-copy shapes share founders; masked shapes draw every allele and
   // make a type's second member differ from its first at every column.
@@ -290,7 +285,7 @@ void writePeople(Random& random, const Options& options) {
     firstMembers.resize(static_cast<std::size_t>(types));
     seen.assign(static_cast<std::size_t>(types), 0);
   } else {
-    const long long founderCount = options.shape == Shape::Random ? types : 1;
+    const long long founderCount = options.shape == Shape::kRandom ? types : 1;
     founders.assign(static_cast<std::size_t>(founderCount), std::string(length, 'A'));
     for (std::string& founder : founders) fillRandom(random, founder);
   }
@@ -310,7 +305,7 @@ void writePeople(Random& random, const Options& options) {
       }
       ++count;
     } else {
-      haplotype = founders[options.shape == Shape::Random ? type : 0];
+      haplotype = founders[options.shape == Shape::kRandom ? type : 0];
       mutate(random, haplotype, options.mutation);
     }
     out.append(typeLabel(type));

@@ -3,7 +3,7 @@
 #
 #   bench/run.sh [--quick] [BUILD_DIR]
 #
-# BUILD_DIR (default: build/ under the repository) must hold tagsnp,
+# BUILD_DIR (default: build/ under the repository) must hold, in bin/, tagsnp,
 # tagsnp-genpanel and, for the report identity check, tagsnp-literal; any that
 # is missing is built there. TAGSNP_BIN replaces the tagsnp under test,
 # BENCH_RUNS the number of timed runs (default 5, at least 5 for the report),
@@ -37,17 +37,17 @@ die() { echo "$program: error: $*" >&2; exit 1; }
 
 # Build only the binaries that are missing.
 missing=()
-[[ -n ${TAGSNP_BIN:-} || -x $build_dir/tagsnp ]] || missing+=(tagsnp)
-[[ -x $build_dir/tagsnp-genpanel ]] || missing+=(tagsnp-genpanel)
-[[ -x $build_dir/tagsnp-literal ]] || missing+=(tagsnp-literal)
+[[ -n ${TAGSNP_BIN:-} || -x $build_dir/bin/tagsnp ]] || missing+=(tagsnp)
+[[ -x $build_dir/bin/tagsnp-genpanel ]] || missing+=(tagsnp-genpanel)
+[[ -x $build_dir/bin/tagsnp-literal ]] || missing+=(tagsnp-literal)
 if ((${#missing[@]})); then
   echo "building ${missing[*]} in $build_dir" >&2
   [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
   cmake --build "$build_dir" --target "${missing[@]}" -j "$(nproc)" >&2
 fi
-tagsnp=$(realpath "${TAGSNP_BIN:-$build_dir/tagsnp}")
-genpanel=$(realpath "$build_dir/tagsnp-genpanel")
-literal=$(realpath "$build_dir/tagsnp-literal")
+tagsnp=$(realpath "${TAGSNP_BIN:-$build_dir/bin/tagsnp}")
+genpanel=$(realpath "$build_dir/bin/tagsnp-genpanel")
+literal=$(realpath "$build_dir/bin/tagsnp-literal")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -7,5 +7,5 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$(nproc)" --target tagsnp
 mkdir -p build/example
 cd build/example
-../tagsnp ../../examples/people.txt ../../examples/names.txt
+../bin/tagsnp ../../examples/people.txt ../../examples/names.txt
 cat tagSNP.out

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGSNP_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz --target tagsnp_fuzz
-fuzzer=$PWD/build-fuzz/tagsnp_fuzz
+fuzzer=$PWD/build-fuzz/bin/tagsnp_fuzz
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-fuzz.XXXXXX")
 mkdir -p "$work/corpus" "$work/artifacts"

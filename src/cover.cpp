@@ -20,8 +20,9 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
 }
 
 void sortData1(std::vector<SnpCover>& snpTable) {
-  std::stable_sort(snpTable.begin(), snpTable.end(),
-                   [](const SnpCover& x, const SnpCover& y) { return x.pairCount > y.pairCount; });
+  std::stable_sort(
+      snpTable.begin(), snpTable.end(),
+      [](const SnpCover& x, const SnpCover& y) { return x.pairCount > y.pairCount; });
 }
 
 void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,

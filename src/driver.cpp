@@ -77,7 +77,8 @@ int run(Options& options) {
   for (int column : options.selection.include)
     if (std::binary_search(options.selection.exclude.begin(), options.selection.exclude.end(),
                            column))
-      throw tagsnp::Error({options.excludePath, {},
+      throw tagsnp::Error({options.excludePath,
+                           {},
                            "SNP '" +
                                std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
                                "' is both included and excluded"});
@@ -137,18 +138,17 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1 << 20));
   auto* include = app.add_option("--include", options.includePath,
                                  "greedy/minimal: file of SNP names that must be chosen")
-                     ->type_name("FILE");
+                      ->type_name("FILE");
   auto* exclude = app.add_option("--exclude", options.excludePath,
                                  "greedy/minimal: file of SNP names that may not be used")
-                     ->type_name("FILE");
+                      ->type_name("FILE");
   app.add_option("--pairs", options.pairsPath,
                  "write a tab-separated table of every pair of types and the SNPs that tell "
                  "it apart")
       ->type_name("FILE");
   app.add_flag("-v,--verbose", options.verbose, "print a summary on standard error");
-  app.set_version_flag("-V,--version", [] {
-    return tagsnp::versionText(kProgram, {tagsnp::cbcVersion()});
-  });
+  app.set_version_flag("-V,--version",
+                       [] { return tagsnp::versionText(kProgram, {tagsnp::cbcVersion()}); });
   try {
     app.parse(argc, argv);
     options.selection.method = methods.at(methodName);

@@ -10,21 +10,20 @@ namespace {
 // Sizes of the runs of equal keys, in table order.
 std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows) {
   std::vector<std::int64_t> sizes;
-  for (std::size_t j = 0; j < rows.size(); ++j) {
+  for (std::size_t j = 0; j < rows.size(); ++j)
     if (j == 0 || rows[j].typeKey != rows[j - 1].typeKey)
       sizes.push_back(1);
     else
       ++sizes.back();
-  }
   return sizes;
 }
 
 }  // namespace
 
 void sortData(PeopleTable& table) {
-  std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
-    return x.typeKey < y.typeKey;
-  });
+  std::stable_sort(
+      table.begin(), table.end(),
+      [](const PersonRecord& x, const PersonRecord& y) { return x.typeKey < y.typeKey; });
 }
 
 void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts) {

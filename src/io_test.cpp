@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include <gtest/gtest.h>
+
 #include "support/unit_builders.h"
 
 namespace tagsnp {

@@ -40,9 +40,8 @@ std::vector<std::string> generateConsensus(const BenchCase& bench, unsigned seed
     } while (pair[1] == pair[0]);
   }
   std::vector<std::vector<int>> founders(static_cast<std::size_t>(bench.founders));
-  for (auto& founder : founders) {
+  for (auto& founder : founders)
     for (int snp = 0; snp < bench.snps; ++snp) founder.push_back(random() % 3 == 0 ? 1 : 0);
-  }
   std::vector<std::string> consensus;
   for (int type = 0; type < bench.types; ++type) {
     const auto& left = founders[random() % founders.size()];

@@ -9,4 +9,4 @@ build_dir=${1:-"$source_dir/build-quality"}
 [ "${1:-}" = "--" ] && shift
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build_dir" --target tagsnp_quality_bench -j >/dev/null
-"$build_dir/tagsnp_quality_bench" "$@"
+"$build_dir/bin/tagsnp_quality_bench" "$@"

@@ -18,40 +18,30 @@ bool isSingleBase(const std::string& allele) {
 AlleleCode::AlleleCode(std::span<const std::string> alleles) {
   const bool writeBases = std::all_of(alleles.begin(), alleles.end(), isSingleBase);
   characters_.reserve(alleles.size());
-  for (std::size_t index = 0; index < alleles.size(); ++index) {
+  for (std::size_t index = 0; index < alleles.size(); ++index)
     characters_.push_back(writeBases ? alleles[index][0] : static_cast<char>('0' + index));
-  }
 }
 
 char AlleleCode::character(int alleleIndex) const {
-  if (alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= characters_.size()) {
+  if (alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= characters_.size())
     return kMaskCharacter;
-  }
   return characters_[static_cast<std::size_t>(alleleIndex)];
 }
 
 std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const AlleleCode& code) {
   const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
-  if (!call.phased && !knownHomozygote) {
-    return {kMaskCharacter, kMaskCharacter};
-  }
+  if (!call.phased && !knownHomozygote) return {kMaskCharacter, kMaskCharacter};
   return {code.character(call.first), code.character(call.second)};
 }
 
 std::string variantName(const Variant& variant) {
-  if (variant.id != ".") {
-    return variant.id;
-  }
+  if (variant.id != ".") return variant.id;
   std::string name = variant.chrom + ":" + std::to_string(variant.position) + ":";
   name += variant.alleles.empty() ? "." : variant.alleles.front();
   name += ':';
-  if (variant.alleles.size() < 2) {
-    name += '.';
-  }
+  if (variant.alleles.size() < 2) name += '.';
   for (std::size_t index = 1; index < variant.alleles.size(); ++index) {
-    if (index > 1) {
-      name += ',';
-    }
+    if (index > 1) name += ',';
     name += variant.alleles[index];
   }
   return name;
@@ -66,9 +56,7 @@ double minorAlleleFrequency(std::string_view column) {
       ++known;
     }
   }
-  if (known == 0) {
-    return 0.0;
-  }
+  if (known == 0) return 0.0;
   const auto mostCommon = *std::max_element(counts.begin(), counts.end());
   return 1.0 - static_cast<double>(mostCommon) / static_cast<double>(known);
 }

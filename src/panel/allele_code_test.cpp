@@ -25,9 +25,8 @@ TEST(AlleleCode, BasesWhenEveryAlleleIsOneBaseOtherwiseIndexDigits) {
   for (const auto& [alleles, expected] : cases) {
     const AlleleCode code(alleles);
     std::string written;
-    for (int index = 0; index < static_cast<int>(alleles.size()); ++index) {
+    for (int index = 0; index < static_cast<int>(alleles.size()); ++index)
       written += code.character(index);
-    }
     EXPECT_EQ(written, expected) << alleles.back();
     EXPECT_EQ(code.character(kMissingAllele), kMaskCharacter);
   }
@@ -45,8 +44,8 @@ TEST(HaplotypeCharacters, UnphasedOrderIsUnknownUnlessHomozygous) {
       {{2, 1, 0, true}, {'T', 'C'}},
       {{2, 0, kMissingAllele, true}, {'C', '-'}},
       {{2, kMissingAllele, 1, true}, {'-', 'T'}},
-      {{2, 0, 1, false}, {'-', '-'}},              // unphased heterozygote
-      {{2, 1, 1, false}, {'T', 'T'}},              // unphased homozygote is fine
+      {{2, 0, 1, false}, {'-', '-'}},               // unphased heterozygote
+      {{2, 1, 1, false}, {'T', 'T'}},               // unphased homozygote is fine
       {{2, kMissingAllele, 1, false}, {'-', '-'}},  // ./1: the 1 could be on either haplotype
       {{2, kMissingAllele, kMissingAllele, false}, {'-', '-'}},
   };

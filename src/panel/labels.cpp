@@ -10,9 +10,10 @@ namespace tagsnp::panel {
 namespace {
 
 bool isAllDigits(const std::string& label) {
-  return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-  });
+  return !label.empty() &&
+         std::all_of(
+             label.begin(), label.end(),
+             [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 struct DistinctLabel {
@@ -26,9 +27,7 @@ std::vector<DistinctLabel> distinctLabels(const std::vector<std::string>& labels
   std::unordered_map<std::string, std::size_t> position;
   for (const auto& label : labels) {
     const auto [it, inserted] = position.try_emplace(label, distinct.size());
-    if (inserted) {
-      distinct.push_back({label, 0});
-    }
+    if (inserted) distinct.push_back({label, 0});
     ++distinct[it->second].count;
   }
   return distinct;
@@ -43,18 +42,14 @@ NumberedLabels numberInOrder(const std::vector<std::string>& labels,
     numberOf.emplace(label.text, std::to_string(result.legend.size()));
   }
   result.written.reserve(labels.size());
-  for (const auto& label : labels) {
-    result.written.push_back(numberOf.at(label));
-  }
+  for (const auto& label : labels) result.written.push_back(numberOf.at(label));
   return result;
 }
 
 }  // namespace
 
 NumberedLabels numberTableLabels(const std::vector<std::string>& labels) {
-  if (std::all_of(labels.begin(), labels.end(), isAllDigits)) {
-    return {labels, {}};
-  }
+  if (std::all_of(labels.begin(), labels.end(), isAllDigits)) return {labels, {}};
   return numberInOrder(labels, distinctLabels(labels));
 }
 

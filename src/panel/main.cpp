@@ -17,18 +17,14 @@ using tagsnp::ExitStatus;
 
 void printSummary(const PanelSummary& summary, bool core, std::ostream& err) {
   err << "tagsnp-panel: " << summary.samples << " samples";
-  if (summary.samplesNotInTable > 0) {
+  if (summary.samplesNotInTable > 0)
     err << " (" << summary.samplesNotInTable << " not in the types table, left out)";
-  }
   err << ", " << summary.haplotypes << " haplotypes written";
-  if (summary.haplotypesWithoutCore > 0) {
+  if (summary.haplotypesWithoutCore > 0)
     err << " (" << summary.haplotypesWithoutCore << " left out: core alleles not all known)";
-  }
   err << "\ntagsnp-panel: " << summary.variantsRead << " variants read, " << summary.variantsKept
       << " kept";
-  if (core) {
-    err << ", " << summary.variantsInCore << " in the core";
-  }
+  if (core) err << ", " << summary.variantsInCore << " in the core";
   err << ", " << summary.variantsTooManyAlleles << " left out with more than 10 alleles, "
       << summary.variantsBelowMinMaf << " left out below --min-maf\n"
       << "tagsnp-panel: " << summary.types << " types\n";
@@ -44,9 +40,7 @@ int run(const PanelOptions& options) {
   PanelBuilder builder(vcf.samples(), PanelSettings{options.vcfPath, types ? &*types : nullptr,
                                                     options.core, options.minMaf});
   Variant variant;
-  while (vcf.next(variant)) {
-    builder.add(variant);
-  }
+  while (vcf.next(variant)) builder.add(variant);
   const HaplotypePanel panel = builder.finish();
   writePanelFiles(options.outputPrefix, panel);
   printSummary(panel.summary, options.core.has_value(), std::cerr);

@@ -1,7 +1,8 @@
 #include "panel/options.h"
 
-#include <CLI/CLI.hpp>
 #include <htslib/hts.h>
+
+#include <CLI/CLI.hpp>
 
 #include "shared/about.h"
 
@@ -18,10 +19,9 @@ CLI::Option* addRegionOption(CLI::App& app, const std::string& flag, std::option
           flag,
           [&target](const std::string& text) {
             target = parseRegion(text);
-            if (!target) {
+            if (!target)
               throw CLI::ValidationError("'" + text +
                                          "' is not a region CHR:START-END with 1 <= START <= END");
-            }
           },
           help)
       ->type_name("CHR:START-END");
@@ -29,8 +29,8 @@ CLI::Option* addRegionOption(CLI::App& app, const std::string& flag, std::option
 
 }  // namespace
 
-std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv, std::ostream& out,
-                                             std::ostream& err) {
+std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv,
+                                                    std::ostream& out, std::ostream& err) {
   PanelOptions options;
   std::string typesPath;
   CLI::App app{"Turns a phased VCF/BCF file into a people file and a names file for tagsnp.",
@@ -65,9 +65,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
 
   try {
     app.parse(argc, argv);
-    if (types->count() == 0 && core->count() == 0) {
+    if (types->count() == 0 && core->count() == 0)
       throw CLI::RequiredError("exactly one of --types and --core");
-    }
     if (options.core && options.region && !options.region->contains(*options.core)) {
       throw CLI::ValidationError("--core " + options.core->text() + " must lie inside --region " +
                                  options.region->text());
@@ -79,13 +78,10 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
     out << app.version() << '\n';
     return ExitStatus::kOk;
   } catch (const CLI::ParseError& error) {
-    err << kProgram << ": error: " << error.what()
-        << "\nRun with --help for more information.\n";
+    err << kProgram << ": error: " << error.what() << "\nRun with --help for more information.\n";
     return ExitStatus::kUsage;
   }
-  if (types->count() > 0) {
-    options.typesPath = typesPath;
-  }
+  if (types->count() > 0) options.typesPath = typesPath;
   return options;
 }
 

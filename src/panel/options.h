@@ -25,7 +25,7 @@ inline constexpr const char* kProgram = "tagsnp-panel";
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed to `out`), kUsage after a usage error (explained on
 // `err`).
-std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv, std::ostream& out,
-                                             std::ostream& err);
+std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv,
+                                                    std::ostream& out, std::ostream& err);
 
 }  // namespace tagsnp::panel

@@ -42,7 +42,8 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
   }
   for (auto& file : files) file->commit();
   if (panel.legend.empty() && std::remove(legendPath.c_str()) != 0 && errno != ENOENT)
-    throw Error({legendPath, {}, std::string("cannot remove the old legend: ") + std::strerror(errno)});
+    throw Error(
+        {legendPath, {}, std::string("cannot remove the old legend: ") + std::strerror(errno)});
 }
 
 }  // namespace tagsnp::panel

@@ -35,9 +35,7 @@ PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSetting
     }
     for (int copy = 0; copy < 2; ++copy) {
       slots_.push_back({sample, copy});
-      if (row != nullptr) {
-        tableLabels_.push_back(copy == 0 ? row->first : row->second);
-      }
+      if (row != nullptr) tableLabels_.push_back(copy == 0 ? row->first : row->second);
     }
   }
   coreAlleles_.assign(settings_.core ? slots_.size() : 0, std::string());
@@ -49,12 +47,12 @@ void PanelBuilder::checkDiploid(const Variant& variant) const {
     // A lone "." is how VCF writes a missing call of any ploidy.
     const bool missingCall = call.ploidy <= 1 && call.first == kMissingAllele;
     if (call.ploidy != 2 && !missingCall) {
-      throw Error({
-          settings_.vcfPath, positionOf(variant),
-          "sample " + samples_[slot.sample] + " has " +
-              (call.ploidy == 1 ? std::string("a haploid call")
-                                : "a call of " + std::to_string(call.ploidy) + " alleles") +
-              "; only diploid genotypes are supported"});
+      throw Error(
+          {settings_.vcfPath, positionOf(variant),
+           "sample " + samples_[slot.sample] + " has " +
+               (call.ploidy == 1 ? std::string("a haploid call")
+                                 : "a call of " + std::to_string(call.ploidy) + " alleles") +
+               "; only diploid genotypes are supported"});
     }
   }
 }
@@ -76,9 +74,8 @@ void PanelBuilder::add(const Variant& variant) {
   }
   if (inCore) {
     ++summary_.variantsInCore;
-    for (std::size_t index = 0; index < slots_.size(); ++index) {
+    for (std::size_t index = 0; index < slots_.size(); ++index)
       coreAlleles_[index] += column[index];
-    }
     return;
   }
   columns_.push_back(std::move(column));
@@ -90,9 +87,7 @@ std::vector<std::size_t> PanelBuilder::writtenRows() const {
   for (std::size_t index = 0; index < slots_.size(); ++index) {
     const bool coreKnown =
         !settings_.core || coreAlleles_[index].find(kMaskCharacter) == std::string::npos;
-    if (coreKnown) {
-      rows.push_back(index);
-    }
+    if (coreKnown) rows.push_back(index);
   }
   return rows;
 }
@@ -101,40 +96,31 @@ HaplotypePanel PanelBuilder::finish() {
   HaplotypePanel panel;
   if (settings_.core && summary_.variantsInCore == 0) {
     throw Error({settings_.vcfPath, "",
-                     "no variant lies inside the core region " + settings_.core->text()});
+                 "no variant lies inside the core region " + settings_.core->text()});
   }
   const auto rows = writtenRows();
   summary_.haplotypes = rows.size();
   summary_.haplotypesWithoutCore = slots_.size() - rows.size();
-  if (rows.empty()) {
-    throw Error({settings_.vcfPath, "", "no haplotype is left to write"});
-  }
+  if (rows.empty()) throw Error({settings_.vcfPath, "", "no haplotype is left to write"});
 
   panel.haplotypes.assign(rows.size(), std::string());
   std::string written(rows.size(), kMaskCharacter);
   for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      written[row] = columns_[variant][rows[row]];
-    }
+    for (std::size_t row = 0; row < rows.size(); ++row) written[row] = columns_[variant][rows[row]];
     if (minorAlleleFrequency(written) + kMafTolerance < settings_.minMaf) {
       ++summary_.variantsBelowMinMaf;
       continue;
     }
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-      panel.haplotypes[row] += written[row];
-    }
+    for (std::size_t row = 0; row < rows.size(); ++row) panel.haplotypes[row] += written[row];
     panel.names.push_back(names_[variant]);
   }
   summary_.variantsKept = panel.names.size();
-  if (panel.names.empty()) {
-    throw Error({settings_.vcfPath, "", "no variant is left to write"});
-  }
+  if (panel.names.empty()) throw Error({settings_.vcfPath, "", "no variant is left to write"});
 
   std::vector<std::string> labels;
   labels.reserve(rows.size());
-  for (const auto row : rows) {
+  for (const auto row : rows)
     labels.push_back(settings_.core ? coreAlleles_[row] : tableLabels_[row]);
-  }
   auto numbered = settings_.core ? numberCoreHaplotypes(labels) : numberTableLabels(labels);
   panel.labels = std::move(numbered.written);
   panel.legend = std::move(numbered.legend);

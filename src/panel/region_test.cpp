@@ -22,9 +22,8 @@ TEST(ParseRegion, AcceptsChromStartEnd) {
 
 TEST(ParseRegion, RejectsMalformedText) {
   for (const char* text : {"20", "20:", ":1-2", "20:1000", "20:-5", "20:5-", "20:0-5", "20:6-5",
-                           "20:1x-5", "20:1-5x", "20:1,000-2,000"}) {
+                           "20:1x-5", "20:1-5x", "20:1,000-2,000"})
     EXPECT_FALSE(parseRegion(text)) << text;
-  }
 }
 
 TEST(Region, ContainsIncludesBothEnds) {

@@ -10,10 +10,10 @@ namespace tagsnp::panel {
 inline constexpr int kMissingAllele = -1;
 
 struct GenotypeCall {
-  int ploidy = 0;              // number of alleles the call gives ("." counts as one)
+  int ploidy = 0;               // number of alleles the call gives ("." counts as one)
   int first = kMissingAllele;   // allele index, or kMissingAllele
   int second = kMissingAllele;  // allele index, or kMissingAllele
-  bool phased = false;         // the separator before the second allele is '|'
+  bool phased = false;          // the separator before the second allele is '|'
 };
 
 struct Variant {

@@ -76,50 +76,42 @@ struct VcfSource::Reader {
 
   [[noreturn]] void failReading() const {
     throw Error({path, "",
-                     lastPosition.empty() ? "cannot read the first variant"
-                                          : "cannot read the variant after " + lastPosition});
+                 lastPosition.empty() ? "cannot read the first variant"
+                                      : "cannot read the variant after " + lastPosition});
   }
 
   void openRegion(const Region& region) {
     const auto format = hts_get_format(file.get());
     const std::string needsIndex = "--region needs an index, ";
-    if (path == "-") {
-      throw Error({path, "", needsIndex + "which standard input cannot have"});
-    }
+    if (path == "-") throw Error({path, "", needsIndex + "which standard input cannot have"});
     int tid = -1;
     if (format->format == bcf) {
       QuietHtsLog quiet;
       bcfIndex.reset(bcf_index_load(path.c_str()));
-      if (!bcfIndex) {
-        throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
-      }
+      if (!bcfIndex) throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
       tid = bcf_hdr_name2id(header.get(), region.chrom.c_str());
     } else {
       if (format->compression != bgzf) {
         throw Error({path, "",
-                         needsIndex +
-                             "and only a bgzip-compressed file can have one (bgzip it, "
-                             "then index it with tabix -p vcf)"});
+                     needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
+                                  "then index it with tabix -p vcf)"});
       }
       QuietHtsLog quiet;
       tabixIndex.reset(tbx_index_load(path.c_str()));
       if (!tabixIndex) {
         throw Error({path, "",
-                         needsIndex + "but neither " + path + ".tbi nor " + path +
-                             ".csi was found (make one with tabix -p vcf)"});
+                     needsIndex + "but neither " + path + ".tbi nor " + path +
+                         ".csi was found (make one with tabix -p vcf)"});
       }
       tid = tbx_name2id(tabixIndex.get(), region.chrom.c_str());
     }
-    if (tid < 0) {
+    if (tid < 0)
       throw Error({path, "", "chromosome " + region.chrom + " of --region is not in the index"});
-    }
     const hts_pos_t begin = region.start - 1;  // 0-based, half-open
     const hts_pos_t end = region.end;
     iterator.reset(bcfIndex ? bcf_itr_queryi(bcfIndex.get(), tid, begin, end)
                             : tbx_itr_queryi(tabixIndex.get(), tid, begin, end));
-    if (!iterator) {
-      throw Error({path, "", "cannot look up " + region.text() + " in the index"});
-    }
+    if (!iterator) throw Error({path, "", "cannot look up " + region.text() + " in the index"});
   }
 
   // Reads the next record into `record`; false at the end.
@@ -131,33 +123,24 @@ struct VcfSource::Reader {
       status = bcf_itr_next(file.get(), iterator.get(), record.get());
     } else {
       status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
-      if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) {
-        failReading();
-      }
+      if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) failReading();
     }
-    if (status == -1) {
-      return false;
-    }
-    if (status < -1 || record->errcode != 0) {
-      failReading();
-    }
+    if (status == -1) return false;
+    if (status < -1 || record->errcode != 0) failReading();
     return true;
   }
 
   void decodeGenotypes(Variant& variant) {
     const int total = bcf_get_genotypes(header.get(), record.get(), &genotypes, &genotypeCapacity);
     const auto sampleCount = static_cast<int>(samples.size());
-    if (total < 0 || (sampleCount > 0 && total % sampleCount != 0)) {
+    if (total < 0 || (sampleCount > 0 && total % sampleCount != 0))
       throw Error({path, position(variant), "the variant has no GT field"});
-    }
     const int perSample = sampleCount == 0 ? 0 : total / sampleCount;
     variant.calls.assign(samples.size(), GenotypeCall{});
     for (int sample = 0; sample < sampleCount; ++sample) {
       const int32_t* alleles = genotypes + static_cast<std::ptrdiff_t>(sample) * perSample;
       auto& call = variant.calls[static_cast<std::size_t>(sample)];
-      while (call.ploidy < perSample && alleles[call.ploidy] != bcf_int32_vector_end) {
-        ++call.ploidy;
-      }
+      while (call.ploidy < perSample && alleles[call.ploidy] != bcf_int32_vector_end) ++call.ploidy;
       const auto alleleAt = [&](int slot) {
         return slot < call.ploidy && !bcf_gt_is_missing(alleles[slot])
                    ? bcf_gt_allele(alleles[slot])
@@ -179,27 +162,19 @@ VcfSource::VcfSource(std::string path, const std::optional<Region>& region)
     reader.file.reset(hts_open(reader.path.c_str(), "r"));
   }
   if (!reader.file) {
-    throw Error({reader.path, "",
-                     std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
+    throw Error(
+        {reader.path, "", std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
   }
   const auto format = hts_get_format(reader.file.get());
-  if (format->format != vcf && format->format != bcf) {
+  if (format->format != vcf && format->format != bcf)
     throw Error({reader.path, "", "not a VCF or BCF file"});
-  }
   reader.header.reset(bcf_hdr_read(reader.file.get()));
-  if (!reader.header) {
-    throw Error({reader.path, "", "cannot read the VCF/BCF header"});
-  }
+  if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
   const int sampleCount = bcf_hdr_nsamples(reader.header.get());
-  if (sampleCount == 0) {
-    throw Error({reader.path, "", "the file has no samples"});
-  }
-  for (int sample = 0; sample < sampleCount; ++sample) {
+  if (sampleCount == 0) throw Error({reader.path, "", "the file has no samples"});
+  for (int sample = 0; sample < sampleCount; ++sample)
     reader.samples.emplace_back(reader.header->samples[sample]);
-  }
-  if (region) {
-    reader.openRegion(*region);
-  }
+  if (region) reader.openRegion(*region);
 }
 
 VcfSource::~VcfSource() = default;
@@ -208,13 +183,9 @@ const std::vector<std::string>& VcfSource::samples() const { return reader_->sam
 
 bool VcfSource::next(Variant& variant) {
   auto& reader = *reader_;
-  if (!reader.readRecord()) {
-    return false;
-  }
+  if (!reader.readRecord()) return false;
   bcf1_t* record = reader.record.get();
-  if (bcf_unpack(record, BCF_UN_STR) < 0) {
-    reader.failReading();
-  }
+  if (bcf_unpack(record, BCF_UN_STR) < 0) reader.failReading();
   variant.chrom = bcf_seqname_safe(reader.header.get(), record);
   variant.position = record->pos + 1;
   variant.id = record->d.id != nullptr ? record->d.id : ".";

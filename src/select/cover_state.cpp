@@ -55,8 +55,8 @@ void CoverState::take(const ColumnSplit& split) {
     forEachBitAbove(
         a, [&](std::size_t w) { return split.partners(t, w) & open_.row(t)[w]; },
         [&](int b) {
-          const std::size_t index = pairIndex(static_cast<std::size_t>(types_), t,
-                                              static_cast<std::size_t>(b));
+          const std::size_t index =
+              pairIndex(static_cast<std::size_t>(types_), t, static_cast<std::size_t>(b));
           if (--remaining_[index] == 0) {
             open_.clear(t, static_cast<std::size_t>(b));
             open_.clear(static_cast<std::size_t>(b), t);

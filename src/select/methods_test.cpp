@@ -1,7 +1,3 @@
-#include "select/greedy.h"
-#include "select/minimal.h"
-#include "shared/diagnostics.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "select/greedy.h"
+#include "select/minimal.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp {
 namespace {
@@ -35,8 +35,9 @@ struct OwnedProblem {
   }
 };
 
-OwnedProblem panelOf(std::vector<std::string> haplotypes, std::vector<int> ranking, int minSeparation = 1,
-              std::vector<int> include = {}, std::vector<int> exclude = {}) {
+OwnedProblem panelOf(std::vector<std::string> haplotypes, std::vector<int> ranking,
+                     int minSeparation = 1, std::vector<int> include = {},
+                     std::vector<int> exclude = {}) {
   OwnedProblem panel;
   panel.haplotypes = std::move(haplotypes);
   panel.ranking = std::move(ranking);
@@ -109,9 +110,8 @@ std::size_t bruteMinimum(const OwnedProblem& panel) {
   std::size_t best = SIZE_MAX;
   for (unsigned mask = 0; mask < (1u << free.size()); ++mask) {
     std::vector<int> columns = panel.include;
-    for (std::size_t i = 0; i < free.size(); ++i) {
+    for (std::size_t i = 0; i < free.size(); ++i)
       if ((mask >> i & 1u) != 0) columns.push_back(free[i]);
-    }
     if (columns.size() < best && meetsDemands(panel, columns)) best = columns.size();
   }
   return best;
@@ -125,26 +125,22 @@ std::vector<int> naiveGreedy(const OwnedProblem& panel) {
   std::vector<int> chosen;
   const auto take = [&](int column) {
     chosen.push_back(column);
-    for (std::size_t p = 0; p < facts.size(); ++p) {
+    for (std::size_t p = 0; p < facts.size(); ++p)
       if (remaining[p] > 0 && separates(panel, facts[p].a, facts[p].b, column)) --remaining[p];
-    }
   };
   std::vector<int> include = panel.include;
-  for (int column : panel.ranking) {
+  for (int column : panel.ranking)
     if (std::find(include.begin(), include.end(), column) != include.end()) take(column);
-  }
   for (;;) {
     int bestColumn = -1;
     int bestGain = 0;
     for (int column : panel.ranking) {
       if (isExcluded(panel, column) ||
-          std::find(chosen.begin(), chosen.end(), column) != chosen.end()) {
+          std::find(chosen.begin(), chosen.end(), column) != chosen.end())
         continue;
-      }
       int gain = 0;
-      for (std::size_t p = 0; p < facts.size(); ++p) {
+      for (std::size_t p = 0; p < facts.size(); ++p)
         if (remaining[p] > 0 && separates(panel, facts[p].a, facts[p].b, column)) ++gain;
-      }
       if (gain > bestGain) {
         bestGain = gain;
         bestColumn = column;
@@ -176,9 +172,8 @@ void expectCounts(const OwnedProblem& panel, const Selection& selection) {
 }
 
 void expectHonoursLists(const OwnedProblem& panel, const std::vector<int>& columns) {
-  for (int c : panel.include) {
+  for (int c : panel.include)
     EXPECT_NE(std::find(columns.begin(), columns.end(), c), columns.end()) << "include " << c;
-  }
   for (int c : columns) EXPECT_FALSE(isExcluded(panel, c)) << "exclude " << c;
   std::vector<int> sorted = columns;
   std::sort(sorted.begin(), sorted.end());
@@ -400,9 +395,8 @@ TEST(Validation, MalformedProblemsAreRejected) {
 OwnedProblem founderPanel(int types, int length, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::string> founders(6);
-  for (std::string& founder : founders) {
+  for (std::string& founder : founders)
     for (int c = 0; c < length; ++c) founder += "AC"[random() % 2];
-  }
   OwnedProblem panel;
   for (int t = 0; t < types; ++t) {
     std::string haplotype = founders[random() % founders.size()];

@@ -26,9 +26,8 @@ bool startsWithMagic(std::span<const char> bytes) {
 class Inflater {
  public:
   explicit Inflater(const std::string& path) : path_(path) {
-    if (inflateInit2(&stream_, kGzipOnlyWindowBits) != Z_OK) {
+    if (inflateInit2(&stream_, kGzipOnlyWindowBits) != Z_OK)
       throw Error(Diagnostic{path_, {}, "cannot start gzip decompression"});
-    }
   }
   ~Inflater() { inflateEnd(&stream_); }
   Inflater(const Inflater&) = delete;
@@ -37,9 +36,8 @@ class Inflater {
   // Inflates one gzip member from the front of `input`, appending to
   // `output`; returns the number of input bytes the member used.
   std::size_t inflateMember(std::span<const char> input, std::vector<char>& output) {
-    if (inflateReset(&stream_) != Z_OK) {
+    if (inflateReset(&stream_) != Z_OK)
       throw Error(Diagnostic{path_, {}, "cannot restart gzip decompression"});
-    }
     stream_.avail_in = 0;  // input left from the member before is fed again below
     std::array<unsigned char, 64 * 1024> chunk{};
     std::size_t consumed = 0;
@@ -55,15 +53,13 @@ class Inflater {
       stream_.avail_out = static_cast<uInt>(chunk.size());
       const int status = inflate(&stream_, Z_NO_FLUSH);
       output.insert(output.end(), chunk.data(), chunk.data() + (chunk.size() - stream_.avail_out));
-      if (status == Z_STREAM_END) {
-        return consumed - stream_.avail_in;
-      }
-      if (status == Z_BUF_ERROR && stream_.avail_in == 0 && consumed == input.size()) {
+      if (status == Z_STREAM_END) return consumed - stream_.avail_in;
+      if (status == Z_BUF_ERROR && stream_.avail_in == 0 && consumed == input.size())
         throw Error(Diagnostic{path_, {}, "compressed data is truncated"});
-      }
       if (status != Z_OK && status != Z_BUF_ERROR) {
         const char* reason = stream_.msg != nullptr ? stream_.msg : "invalid data";
-        throw Error(Diagnostic{path_, {}, std::string("compressed data is corrupt (") + reason + ")"});
+        throw Error(
+            Diagnostic{path_, {}, std::string("compressed data is corrupt (") + reason + ")"});
       }
     }
   }
@@ -78,17 +74,14 @@ class Inflater {
 bool looksCompressed(std::span<const char> bytes) { return startsWithMagic(bytes); }
 
 std::vector<char> decompress(std::span<const char> bytes, const std::string& path) {
-  if (!startsWithMagic(bytes)) {
-    throw Error(Diagnostic{path, {}, "not gzip-compressed data"});
-  }
+  if (!startsWithMagic(bytes)) throw Error(Diagnostic{path, {}, "not gzip-compressed data"});
   Inflater inflater(path);
   std::vector<char> output;
   std::size_t offset = 0;
   while (offset < bytes.size()) {
     const auto rest = bytes.subspan(offset);
-    if (!startsWithMagic(rest)) {
+    if (!startsWithMagic(rest))
       throw Error(Diagnostic{path, {}, "unexpected data after the end of the compressed content"});
-    }
     offset += inflater.inflateMember(rest, output);
   }
   return output;

@@ -1,7 +1,5 @@
 #include "shared/gzip.h"
 
-#include "shared/diagnostics.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -11,6 +9,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "shared/diagnostics.h"
 
 namespace {
 
@@ -41,9 +41,8 @@ std::string textOf(const std::vector<char>& bytes) { return {bytes.begin(), byte
 // Enough distinct lines to span several 64 KiB bgzip blocks.
 std::string largePeopleText() {
   std::string text;
-  for (int line = 0; line < 20000; ++line) {
+  for (int line = 0; line < 20000; ++line)
     text += std::to_string(line % 97) + "\tACGT" + std::to_string(line) + "TTGCA\n";
-  }
   return text;
 }
 
@@ -73,9 +72,7 @@ TEST(Decompress, ConcatenatedMembersComeOutWhole) {
 
 TEST(Decompress, OutputOfTheBgzipProgram) {
   const std::string bgzip = BGZIP_PROGRAM;
-  if (bgzip.empty() || bgzip.ends_with("NOTFOUND")) {
-    GTEST_SKIP() << "bgzip not installed";
-  }
+  if (bgzip.empty() || bgzip.ends_with("NOTFOUND")) GTEST_SKIP() << "bgzip not installed";
   char directory[] = "/tmp/compressed_test.XXXXXX";
   ASSERT_NE(mkdtemp(directory), nullptr);
   const std::string plain = std::string(directory) + "/people.txt";

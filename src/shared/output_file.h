@@ -40,7 +40,7 @@ class OutputFile {
   std::string target_;     // the file replaced: links followed
   std::string temporary_;  // empty when written directly
   int fd_ = -1;
-  int mode_ = 0;  // permissions of the new file
+  int mode_ = 0;   // permissions of the new file
   int slot_ = -1;  // signal-cleanup slot of the temporary
   bool finished_ = false;
   std::string buffer_;

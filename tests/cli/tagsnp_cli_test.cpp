@@ -203,10 +203,11 @@ TEST_P(EndToEnd, StatusOutputAndReport) {
   Outcome outcome = dir.run(c.args);
   EXPECT_EQ(outcome.status, c.status);
   EXPECT_EQ(outcome.out, c.out);
-  if (c.errHas.empty())
+  if (c.errHas.empty()) {
     EXPECT_EQ(outcome.err, "");
-  else
+  } else {
     EXPECT_NE(outcome.err.find(c.errHas), std::string::npos) << outcome.err;
+  }
   if (c.status == 1) {  // one line naming the problem
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   }
@@ -445,7 +446,8 @@ TEST(OptionsFiles, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tagsnp " TAGSNP_VERSION "\nzlib ")) << version.out;
     EXPECT_NE(version.out.find("\nCBC "), std::string::npos) << version.out;
-    EXPECT_TRUE(version.out.ends_with("\nLicence: MIT (see LICENSE, or COPYRIGHT in the manual page)\n"))
+    EXPECT_TRUE(
+        version.out.ends_with("\nLicence: MIT (see LICENSE, or COPYRIGHT in the manual page)\n"))
         << version.out;
     EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 4);
   }

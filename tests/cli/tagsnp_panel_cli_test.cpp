@@ -13,23 +13,21 @@ using panel_test::readFile;
 using panel_test::ScratchDirectory;
 using Strings = std::vector<std::string>;
 
-const std::string panel = PANEL_PROGRAM;
+const std::string kPanel = PANEL_PROGRAM;
 
 // People and names files of mixed.vcf with types_numeric.tsv.
-const std::string mixedNumericPeople =
+const std::string kMixedNumericPeople =
     "0101\tA-A02\n"
     "0201\tG-T11\n"
     "0301\tGTC1-\n"
     "0101\tGTA0-\n"
     "0201\tACT0-\n"
     "0201\tA-T0-\n";
-const std::string mixedNames = "rs1\n1:200:C:T\nrs3\nrs4\n1:500:G:GA,T\n";
+const std::string kMixedNames = "rs1\n1:200:C:T\nrs3\nrs4\n1:500:G:GA,T\n";
 
 std::string lines(const Strings& items) {
   std::string text;
-  for (const auto& item : items) {
-    text += item + "\n";
-  }
+  for (const auto& item : items) text += item + "\n";
   return text;
 }
 
@@ -49,9 +47,7 @@ void writeIndexedBcf(const std::string& vcf, const std::string& bcf) {
   htsFile* out = hts_open(bcf.c_str(), "wb");
   ASSERT_EQ(bcf_hdr_write(out, header), 0);
   bcf1_t* record = bcf_init();
-  while (bcf_read(in, header, record) == 0) {
-    ASSERT_EQ(bcf_write(out, header, record), 0);
-  }
+  while (bcf_read(in, header, record) == 0) ASSERT_EQ(bcf_write(out, header, record), 0);
   bcf_destroy(record);
   hts_close(out);
   bcf_hdr_destroy(header);
@@ -60,9 +56,8 @@ void writeIndexedBcf(const std::string& vcf, const std::string& bcf) {
 }
 
 void requireBgzipAndTabix() {
-  if (!programFound(BGZIP_PROGRAM) || !programFound(TABIX_PROGRAM)) {
+  if (!programFound(BGZIP_PROGRAM) || !programFound(TABIX_PROGRAM))
     GTEST_SKIP() << "bgzip or tabix not installed";
-  }
 }
 
 // A bgzip copy of `vcf` in `directory`, tabix-indexed when `index` is set.
@@ -81,30 +76,29 @@ std::string bgzipCopy(const ScratchDirectory& directory, const std::string& vcf,
 TEST(PanelCli, TextLabelsAreNumberedWithALegend) {
   ScratchDirectory dir;
   const auto result =
-      dir.run(panel, {fixture("mixed.vcf"), "--types", fixture("types_text.tsv"), "-o", "out"});
+      dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture("types_text.tsv"), "-o", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
   // S2 is not in the table; phased, unphased, missing, indel and
   // multi-allelic columns; the 11-allele variant rs6 is left out.
   EXPECT_EQ(readFile(dir / "out.people.txt"), "1\tA-A02\n2\tG-T11\n3\tACT0-\n1\tA-T0-\n");
-  EXPECT_EQ(readFile(dir / "out.names.txt"), mixedNames);
+  EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
   EXPECT_EQ(readFile(dir / "out.legend.tsv"),
             "number\tlabel\n1\tA*02:01\n2\tA*01:01\n3\tB*07:02\n");
   EXPECT_EQ(result.out, "");
   for (const char* fact :
        {"3 samples (1 not in the types table, left out)", "4 haplotypes written",
-        "6 variants read, 5 kept", "1 left out with more than 10 alleles", "3 types"}) {
+        "6 variants read, 5 kept", "1 left out with more than 10 alleles", "3 types"})
     EXPECT_NE(result.err.find(fact), std::string::npos) << fact << " in\n" << result.err;
-  }
 }
 
 TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
   ScratchDirectory dir;
   panel_test::writeFile(dir / "out.legend.tsv", "number\tlabel\n1\tstale\n");
   const auto result = dir.run(
-      panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "--output", "out"});
+      kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "--output", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(readFile(dir / "out.people.txt"), mixedNumericPeople);  // S2's unphased 1/1 is TT
-  EXPECT_EQ(readFile(dir / "out.names.txt"), mixedNames);
+  EXPECT_EQ(readFile(dir / "out.people.txt"), kMixedNumericPeople);  // S2's unphased 1/1 is TT
+  EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
   EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
 }
 
@@ -118,31 +112,30 @@ TEST(PanelCli, EveryInputFormatGivesTheSameFiles) {
                                                           {"gzip", gzipped}};
   writeIndexedBcf(fixture("mixed.vcf"), dir / "mixed.bcf");
   inputs.emplace_back("bcf", dir / "mixed.bcf");
-  if (programFound(BGZIP_PROGRAM)) {
+  if (programFound(BGZIP_PROGRAM))
     inputs.emplace_back("bgzip", bgzipCopy(dir, fixture("mixed.vcf"), "mixed.bgz.vcf.gz", false));
-  }
   for (const auto& [format, input] : inputs) {
     SCOPED_TRACE(format);
     const auto result =
-        dir.run(panel, {input, "--types", fixture("types_numeric.tsv"), "-o", format});
+        dir.run(kPanel, {input, "--types", fixture("types_numeric.tsv"), "-o", format});
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(readFile(dir / (format + ".people.txt")), mixedNumericPeople);
-    EXPECT_EQ(readFile(dir / (format + ".names.txt")), mixedNames);
+    EXPECT_EQ(readFile(dir / (format + ".people.txt")), kMixedNumericPeople);
+    EXPECT_EQ(readFile(dir / (format + ".names.txt")), kMixedNames);
   }
 }
 
 TEST(PanelCli, StandardInputIsReadAsAStream) {
   ScratchDirectory dir;
   const auto result = dir.run(
-      "/bin/sh", {"-c", quoted(panel) + " - --types " + quoted(fixture("types_numeric.tsv")) +
+      "/bin/sh", {"-c", quoted(kPanel) + " - --types " + quoted(fixture("types_numeric.tsv")) +
                             " -o out < " + quoted(fixture("mixed.vcf"))});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(readFile(dir / "out.people.txt"), mixedNumericPeople);
+  EXPECT_EQ(readFile(dir / "out.people.txt"), kMixedNumericPeople);
 }
 
 TEST(PanelCli, CoreHaplotypesBecomeTypes) {
   ScratchDirectory dir;
-  const auto result = dir.run(panel, {fixture("core.vcf"), "--core", "1:1000-1100", "-o", "out"});
+  const auto result = dir.run(kPanel, {fixture("core.vcf"), "--core", "1:1000-1100", "-o", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
   // Core alleles at 1000, 1050 (an insertion, so digits) and 1100: A0A is
   // the most frequent; G0A and A1A tie and keep their order of first
@@ -153,9 +146,8 @@ TEST(PanelCli, CoreHaplotypesBecomeTypes) {
   EXPECT_EQ(readFile(dir / "out.names.txt"),
             "rsA\n1:999:T:C\nrsB\n");  // 999 and 1101 lie just outside
   for (const char* fact :
-       {"7 haplotypes written (1 left out", "6 variants read, 3 kept, 3 in the core", "3 types"}) {
+       {"7 haplotypes written (1 left out", "6 variants read, 3 kept, 3 in the core", "3 types"})
     EXPECT_NE(result.err.find(fact), std::string::npos) << fact << " in\n" << result.err;
-  }
 }
 
 TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
@@ -175,7 +167,7 @@ TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
     SCOPED_TRACE(types + " --min-maf " + minMaf);
     ScratchDirectory dir;
     const auto result = dir.run(
-        panel, {fixture("mixed.vcf"), "--types", fixture(types), "--min-maf", minMaf, "-o", "out"});
+        kPanel, {fixture("mixed.vcf"), "--types", fixture(types), "--min-maf", minMaf, "-o", "out"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir / "out.names.txt"), lines(names));
     const auto below = std::to_string(5 - names.size()) + " left out below --min-maf";
@@ -185,7 +177,7 @@ TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
 
 TEST(PanelCli, MinMafFiltersThePeopleColumnsToo) {
   ScratchDirectory dir;
-  const auto result = dir.run(panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"),
+  const auto result = dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"),
                                       "--min-maf", "0.5", "-o", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.people.txt"),
@@ -199,7 +191,7 @@ TEST(PanelCli, RegionReadsOnlyItsVariantsThroughTheIndex) {
   writeIndexedBcf(fixture("mixed.vcf"), dir / "mixed.bcf");
   for (const auto& input : {bgzipped, dir / "mixed.bcf"}) {
     SCOPED_TRACE(input);
-    const auto result = dir.run(panel, {input, "--types", fixture("types_numeric.tsv"), "--region",
+    const auto result = dir.run(kPanel, {input, "--types", fixture("types_numeric.tsv"), "--region",
                                         "1:200-400", "-o", "out"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir / "out.names.txt"), "1:200:C:T\nrs3\nrs4\n");
@@ -213,7 +205,7 @@ TEST(PanelCli, RegionWithCoreInsideIt) {
   ScratchDirectory dir;
   const auto bgzipped = bgzipCopy(dir, fixture("core.vcf"), "core.vcf.gz", true);
   const auto result =
-      dir.run(panel, {bgzipped, "--region", "1:990-1100", "--core", "1:1000-1100", "-o", "out"});
+      dir.run(kPanel, {bgzipped, "--region", "1:990-1100", "--core", "1:1000-1100", "-o", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.names.txt"), "1:999:T:C\n");
   EXPECT_EQ(readFile(dir / "out.people.txt"), "2\tT\n3\tT\n1\tC\n2\tC\n3\tT\n1\tC\n1\tC\n");
@@ -269,7 +261,7 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
     panel_test::writeFile(dir / "out.names.txt", "old names\n");
     auto withOutput = arguments;
     withOutput.insert(withOutput.end(), {"-o", "out"});
-    const auto result = dir.run(panel, withOutput);
+    const auto result = dir.run(kPanel, withOutput);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(lastLine(result.err).rfind("tagsnp-panel: error: " + message, 0), 0u) << result.err;
     EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
@@ -281,10 +273,11 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
 TEST(PanelCli, UnwritableOutputIsAnError) {
   ScratchDirectory dir;
   const auto result = dir.run(
-      panel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "-o", "missing/out"});
+      kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "-o", "missing/out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "tagsnp-panel: error: cannot write missing/out.people.txt: No such file or directory\n");
+  EXPECT_EQ(
+      result.err,
+      "tagsnp-panel: error: cannot write missing/out.people.txt: No such file or directory\n");
   EXPECT_TRUE(dir.files().empty());
 }
 
@@ -307,11 +300,9 @@ TEST(PanelCli, UsageErrorsExitWithTwo) {
   };
   for (const auto& arguments : cases) {
     ScratchDirectory dir;
-    const auto result = dir.run(panel, arguments);
+    const auto result = dir.run(kPanel, arguments);
     std::string shown;
-    for (const auto& argument : arguments) {
-      shown += argument + " ";
-    }
+    for (const auto& argument : arguments) shown += argument + " ";
     EXPECT_EQ(result.status, 2) << shown << "\n" << result.err;
     EXPECT_EQ(result.err.rfind("tagsnp-panel: error: ", 0), 0u) << shown << "\n" << result.err;
     EXPECT_TRUE(dir.files().empty()) << shown;
@@ -321,14 +312,14 @@ TEST(PanelCli, UsageErrorsExitWithTwo) {
 TEST(PanelCli, HelpAndVersionGoToStandardOutput) {
   ScratchDirectory dir;
   for (const char* flag : {"-h", "--help"}) {
-    const auto help = dir.run(panel, {flag});
+    const auto help = dir.run(kPanel, {flag});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("Usage: tagsnp-panel"), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--core"), std::string::npos);
     EXPECT_EQ(help.err, "");
   }
   for (const char* flag : {"-V", "--version"}) {
-    const auto version = dir.run(panel, {flag});
+    const auto version = dir.run(kPanel, {flag});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tagsnp-panel " TAGSNP_VERSION "\nzlib ")) << version.out;
     EXPECT_NE(version.out.find("\nhtslib "), std::string::npos) << version.out;

@@ -53,9 +53,8 @@ ToolRun runTool(const fs::path& dir) {
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(dir.c_str()) != 0 || !freopen(stdoutPath.c_str(), "w", stdout) ||
-        !freopen(stderrPath.c_str(), "w", stderr)) {
+        !freopen(stderrPath.c_str(), "w", stderr))
       _exit(127);
-    }
     execl(tool.c_str(), tool.c_str(), "people.txt", "names.txt", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -113,9 +113,8 @@ std::string writeFile(const Run& run) {
 void sortData(Run& run, RecordTable& table) {
   const int n = run.peopleNum;
   for (int pass = 1; pass <= n - 1; ++pass) {
-    for (int k = 0; k <= n - 2; ++k) {
+    for (int k = 0; k <= n - 2; ++k)
       if (typeKey(table[k]) > typeKey(table[k + 1])) std::swap(table[k], table[k + 1]);
-    }
   }
 }
 
@@ -177,9 +176,8 @@ void castData(RecordTable& table, RecordTable& castTable, int n, bool mask) {
   }
   if (mask) entropy(groupTable, groupSize, g + 1);
   int row = 0;
-  for (int h = 0; h <= g; ++h) {
+  for (int h = 0; h <= g; ++h)
     for (int k = 0; k < groupSize[h]; ++k) table[row++] = groupTable[h][k];
-  }
   for (int h = 0; h <= g; ++h) castTable[h] = groupTable[h][0];
 }
 
@@ -243,10 +241,9 @@ void pairCompare1(const RecordTable& copy, TypePair& pair, int startA, int start
   for (int x = 0; x < countA; ++x) {
     for (int y = 0; y < countB; ++y) {
       int differing = 0;
-      for (int c = 0; c < length; ++c) {
+      for (int c = 0; c < length; ++c)
         if (charAt(copy[startA + x].haplotype, c) != charAt(copy[startB + y].haplotype, c))
           ++differing;
-      }
       if (differing == 0) return;
     }
   }
@@ -284,18 +281,16 @@ void dataPropose(Run& run) {
 // L - 1 full passes; equal counts never swap, so ties stay in column order.
 void sortData1(std::vector<SnpCover>& snpTable, int entryCount) {
   for (int pass = 1; pass <= entryCount - 1; ++pass) {
-    for (int j = 0; j <= entryCount - 2; ++j) {
+    for (int j = 0; j <= entryCount - 2; ++j)
       if (snpTable[j].pairCount < snpTable[j + 1].pairCount)
         std::swap(snpTable[j], snpTable[j + 1]);
-    }
   }
 }
 
 bool coverOpen(const std::vector<std::vector<int>>& coverMatrix, int n) {
   for (int a = 0; a < n; ++a) {
-    for (int b = a + 1; b < n; ++b) {
+    for (int b = a + 1; b < n; ++b)
       if (coverMatrix[a][b] == -1) return true;
-    }
   }
   return false;
 }
@@ -313,9 +308,8 @@ void setCoverHelp(Run& run) {
   // The bound only guards against a cover that can never close.
   while (static_cast<std::size_t>(run.tagNum) < run.snpTable.size()) {
     const SnpCover& entry = run.snpTable[run.tagNum];
-    for (std::size_t k = 0; k < entry.firstTypes.size(); ++k) {
+    for (std::size_t k = 0; k < entry.firstTypes.size(); ++k)
       coverMatrix[entry.firstTypes[k]][entry.secondTypes[k]] = 0;
-    }
     ++run.tagNum;
     if (!coverOpen(coverMatrix, n)) break;
   }

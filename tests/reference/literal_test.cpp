@@ -108,9 +108,8 @@ TEST(LiteralReference, FixedInputRulesAndOutcomes) {
        report(1, {""})},
       {"column past the names", "1\tCCA\n1\tCCA\n2\tCCG\n2\tCCG\n", "a\n", report(1, {""})},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : cases)
     EXPECT_EQ(literal::run(c.people, c.names).report, c.expected) << c.what;
-  }
 }
 
 }  // namespace

@@ -40,9 +40,8 @@ std::string randomHaplotype(Random& random, std::string_view alphabet, int colum
 }
 
 std::string mutated(Random& random, std::string haplotype, std::string_view alphabet, double rate) {
-  for (char& allele : haplotype) {
+  for (char& allele : haplotype)
     if (random.chance(rate)) allele = alphabet[random.below(static_cast<int>(alphabet.size()))];
-  }
   return haplotype;
 }
 
@@ -127,17 +126,15 @@ Panel makePanel(Random& random) {
 
 std::string visible(std::string_view text) {
   std::string shown;
-  for (const char ch : text) {
-    if (ch == '\t') {
+  for (const char ch : text)
+    if (ch == '\t')
       shown += "\\t";
-    } else if (ch == '\r') {
+    else if (ch == '\r')
       shown += "\\r";
-    } else if (ch == '\n') {
+    else if (ch == '\n')
       shown += "\\n\n";
-    } else {
+    else
       shown += ch;
-    }
-  }
   return shown;
 }
 

@@ -22,17 +22,13 @@ inline std::string fixture(const std::string& name) {
 
 inline std::string quoted(const std::string& text) {
   std::string out = "'";
-  for (const char c : text) {
-    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
+  for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return out + "'";
 }
 
 inline std::optional<std::string> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
+  if (!in) return std::nullopt;
   return std::string{std::istreambuf_iterator<char>(in), {}};
 }
 
@@ -55,9 +51,8 @@ class ScratchDirectory {
  public:
   ScratchDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "panel_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    if (mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a scratch directory");
-    }
     path_ = pattern;
   }
   ~ScratchDirectory() { std::filesystem::remove_all(path_); }
@@ -73,9 +68,7 @@ class ScratchDirectory {
     const auto out = path_.string() + ".out";
     const auto err = path_.string() + ".err";
     std::string command = "cd " + quoted(path_.string()) + " && " + quoted(program);
-    for (const auto& argument : arguments) {
-      command += " " + quoted(argument);
-    }
+    for (const auto& argument : arguments) command += " " + quoted(argument);
     command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
     const int raw = std::system(command.c_str());
     RunResult result;
@@ -90,9 +83,8 @@ class ScratchDirectory {
   // Names of the files in this directory, sorted.
   std::vector<std::string> files() const {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
       names.push_back(entry.path().filename().string());
-    }
     std::sort(names.begin(), names.end());
     return names;
   }
