@@ -1,12 +1,13 @@
 // tagsnp-panel's files are what tagsnp reads: build a panel, run tagsnp on
 // it and check the report.
+#include "cli/panel_fixtures.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-using panel_test::fixture;
-using panel_test::readFile;
-using panel_test::ScratchDirectory;
+using cli_test::fixture;
+using cli_test::readFile;
+using cli_test::ScratchDirectory;
 
 TEST(RoundTrip, CorePanelThroughTagsnp) {
   ScratchDirectory dir;

@@ -1,16 +1,17 @@
 // End-to-end tests of the tagsnp-panel binary on the fixtures in data/.
 #include <htslib/vcf.h>
 
+#include "cli/panel_fixtures.h"
 #include "support/scratch_dir.h"
 #include "tagsnp/version.h"
 
 namespace {
 
-using panel_test::fixture;
-using panel_test::programFound;
-using panel_test::quoted;
-using panel_test::readFile;
-using panel_test::ScratchDirectory;
+using cli_test::fixture;
+using cli_test::programFound;
+using cli_test::quoted;
+using cli_test::readFile;
+using cli_test::ScratchDirectory;
 using Strings = std::vector<std::string>;
 
 const std::string kPanel = PANEL_PROGRAM;
@@ -93,7 +94,7 @@ TEST(PanelCli, TextLabelsAreNumberedWithALegend) {
 
 TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
   ScratchDirectory dir;
-  panel_test::writeFile(dir / "out.legend.tsv", "number\tlabel\n1\tstale\n");
+  cli_test::writeFile(dir / "out.legend.tsv", "number\tlabel\n1\tstale\n");
   const auto result = dir.run(
       kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "--output", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
@@ -166,8 +167,8 @@ TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
   for (const auto& [types, minMaf, names] : cases) {
     SCOPED_TRACE(types + " --min-maf " + minMaf);
     ScratchDirectory dir;
-    const auto result = dir.run(
-        kPanel, {fixture("mixed.vcf"), "--types", fixture(types), "--min-maf", minMaf, "-o", "out"});
+    const auto result = dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture(types),
+                                         "--min-maf", minMaf, "-o", "out"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir / "out.names.txt"), lines(names));
     const auto below = std::to_string(5 - names.size()) + " left out below --min-maf";
@@ -177,8 +178,9 @@ TEST(PanelCli, MinMafCountsOnlyWrittenHaplotypes) {
 
 TEST(PanelCli, MinMafFiltersThePeopleColumnsToo) {
   ScratchDirectory dir;
-  const auto result = dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"),
-                                      "--min-maf", "0.5", "-o", "out"});
+  const auto result =
+      dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture("types_numeric.tsv"), "--min-maf",
+                       "0.5", "-o", "out"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.people.txt"),
             "0101\tAA2\n0201\tGT1\n0301\tGC-\n0101\tGA-\n0201\tAT-\n0201\tAT-\n");
@@ -192,7 +194,7 @@ TEST(PanelCli, RegionReadsOnlyItsVariantsThroughTheIndex) {
   for (const auto& input : {bgzipped, dir / "mixed.bcf"}) {
     SCOPED_TRACE(input);
     const auto result = dir.run(kPanel, {input, "--types", fixture("types_numeric.tsv"), "--region",
-                                        "1:200-400", "-o", "out"});
+                                         "1:200-400", "-o", "out"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readFile(dir / "out.names.txt"), "1:200:C:T\nrs3\nrs4\n");
     EXPECT_EQ(readFile(dir / "out.people.txt"),
@@ -224,7 +226,7 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
     indexed = bgzipCopy(inputs, fixture("mixed.vcf"), "indexed.vcf.gz", true);
     const auto whole = readFile(unindexed).value();
     truncated = inputs / "truncated.vcf.gz";
-    panel_test::writeFile(truncated, whole.substr(0, whole.size() / 2));
+    cli_test::writeFile(truncated, whole.substr(0, whole.size() / 2));
   }
   struct Case {
     Strings arguments;
@@ -257,8 +259,8 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);
     ScratchDirectory dir;
-    panel_test::writeFile(dir / "out.people.txt", "old people\n");
-    panel_test::writeFile(dir / "out.names.txt", "old names\n");
+    cli_test::writeFile(dir / "out.people.txt", "old people\n");
+    cli_test::writeFile(dir / "out.names.txt", "old names\n");
     auto withOutput = arguments;
     withOutput.insert(withOutput.end(), {"-o", "out"});
     const auto result = dir.run(kPanel, withOutput);

@@ -1,5 +1,5 @@
-// Running the built programs from tests: a scratch directory per test, the
-// fixtures, and the exit status and output of a run.
+// Running the built programs from tests: a scratch directory per test, and
+// the exit status and output of a run.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace panel_test {
-
-inline std::string fixture(const std::string& name) {
-  return std::string(PANEL_FIXTURES) + "/" + name;
-}
+namespace cli_test {
 
 inline std::string quoted(const std::string& text) {
   std::string out = "'";
@@ -46,16 +42,27 @@ struct RunResult {
   std::string err;
 };
 
+struct RunOptions {
+  std::string wrapper;   // shell text before the program ("timeout 10 ")
+  std::string pipeFrom;  // a file of the directory piped to standard input
+};
+
 // A fresh directory, removed with everything in it at the end of the test.
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "panel_test.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tagsnp_cli_test.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a scratch directory");
     path_ = pattern;
   }
-  ~ScratchDirectory() { std::filesystem::remove_all(path_); }
+  ~ScratchDirectory() {
+    // A test may have made the directory read-only.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::remove_all(path_);
+  }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
@@ -63,13 +70,18 @@ class ScratchDirectory {
   std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
   // Runs `program` with `arguments` in this directory; its standard output
-  // and error are captured in files outside it.
-  RunResult run(const std::string& program, const std::vector<std::string>& arguments) const {
+  // and error are captured in files outside it. Standard input is empty
+  // unless options.pipeFrom names a file to pipe in.
+  RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+                const RunOptions& options = {}) const {
     const auto out = path_.string() + ".out";
     const auto err = path_.string() + ".err";
-    std::string command = "cd " + quoted(path_.string()) + " && " + quoted(program);
+    std::string command = "cd " + quoted(path_.string()) + " && ";
+    if (!options.pipeFrom.empty()) command += "cat " + quoted(options.pipeFrom) + " | ";
+    command += options.wrapper + quoted(program);
     for (const auto& argument : arguments) command += " " + quoted(argument);
-    command += " >" + quoted(out) + " 2>" + quoted(err) + " </dev/null";
+    command += " >" + quoted(out) + " 2>" + quoted(err);
+    if (options.pipeFrom.empty()) command += " </dev/null";
     const int raw = std::system(command.c_str());
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -93,4 +105,4 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
-}  // namespace panel_test
+}  // namespace cli_test
