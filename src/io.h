@@ -1,4 +1,4 @@
-// Reading the two input files and writing the report.
+// Parsing the two input files, once loaded, and laying out the report text.
 #pragma once
 
 #include <optional>

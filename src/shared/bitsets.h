@@ -96,7 +96,6 @@ class ColumnSplit {
   const Word* sameAlleleWords(std::size_t type) const {
     return classes_.data() + static_cast<std::size_t>(typeClass_[type]) * words_;
   }
-  std::size_t words() const { return words_; }
 
  private:
   std::size_t typeCount_;

@@ -23,7 +23,6 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  const std::string& path() const { return requested_; }
   // Appends text; buffered. Throws Error.
   void write(std::string_view text);
   // Writes out the buffer, syncs and closes the temporary. Throws Error.

@@ -92,7 +92,7 @@ TEST(Differential, ToolMatchesLiteralReferenceOnRandomPanels) {
   panel_maker::Random random(kSeed);
   int failures = 0;
   for (int index = 0; index < kPanelCount && failures < 3; ++index) {
-    const panel_maker::Panel panel = panel_maker::makePanel(random);
+    const panel_maker::RandomPanelFiles panel = panel_maker::makeRandomPanel(random);
     writeWhole(scratch.path() / "people.txt", panel.people);
     writeWhole(scratch.path() / "names.txt", panel.names);
     fs::remove(scratch.path() / "tagSNP.out");

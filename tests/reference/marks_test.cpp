@@ -19,7 +19,7 @@ TEST(LiteralMarks, TablesAgreeOnRandomPanels) {
   panel_maker::Random random(20261222);
   std::size_t memberLevelPairs = 0;
   for (int round = 0; round < 400; ++round) {
-    panel_maker::Panel panel = panel_maker::makePanel(random);
+    panel_maker::RandomPanelFiles panel = panel_maker::makeRandomPanel(random);
     SCOPED_TRACE("panel " + std::to_string(round) + " " + panel.shape + "\n" +
                  panel_maker::visible(panel.people));
     literal::Result expected = literal::run(panel.people, panel.names);

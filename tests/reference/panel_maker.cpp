@@ -69,7 +69,7 @@ std::string makeNames(Random& random, int columns, std::string& shape) {
 
 }  // namespace
 
-Panel makePanel(Random& random) {
+RandomPanelFiles makeRandomPanel(Random& random) {
   const int records = random.below(61);
   const int columns = 1 + random.below(40);
   const int types = 1 + random.below(12);
@@ -93,7 +93,7 @@ Panel makePanel(Random& random) {
     labels.push_back(kLabels[random.below(static_cast<int>(kLabels.size()))]);
   }
 
-  Panel panel;
+  RandomPanelFiles panel;
   std::vector<std::string> haplotypes;
   for (int r = 0; r < records; ++r) {
     const int type = random.below(types);

@@ -20,13 +20,13 @@ class Random {
   std::uint64_t state_;
 };
 
-struct Panel {
+struct RandomPanelFiles {
   std::string people;
   std::string names;
   std::string shape;  // the parameters drawn, for failure messages
 };
 
-Panel makePanel(Random& random);
+RandomPanelFiles makeRandomPanel(Random& random);
 
 // Tabs, carriage returns and newlines made visible; newlines still break lines.
 std::string visible(std::string_view text);
