@@ -25,8 +25,12 @@ ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes
   columns.typeCount = n;
   columns.columnCount = length;
   columns.alleles.resize(n * length);
-  // In 64 x 64 tiles, so that the tile's reads and writes both stay in L1.
+  // In 64 x 64 tiles, so that the tile's reads and writes both stay in L1;
+  // plain pointers, so that the stores cannot be taken to alias them.
   constexpr std::size_t kTile = 64;
+  std::vector<const char*> pointers(n);
+  for (std::size_t t = 0; t < n; ++t) pointers[t] = haplotypes[t].data();
+  const char* const* rows = pointers.data();
   char* out = columns.alleles.data();
   for (std::size_t t0 = 0; t0 < n; t0 += kTile) {
     const std::size_t t1 = std::min(n, t0 + kTile);
@@ -34,7 +38,7 @@ ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes
       const std::size_t c1 = std::min(length, c0 + kTile);
       for (std::size_t c = c0; c < c1; ++c) {
         char* __restrict column = out + c * n;
-        for (std::size_t t = t0; t < t1; ++t) column[t] = haplotypes[t][c];
+        for (std::size_t t = t0; t < t1; ++t) column[t] = rows[t][c];
       }
     }
   }
