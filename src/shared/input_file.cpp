@@ -66,12 +66,12 @@ void onBusError(int, siginfo_t* info, void*) {
   for (const MappedRange& range : mappedRanges) {
     if (range.length > 0 && address >= range.begin && address < range.end) {
       (void)!::write(STDERR_FILENO, range.message, range.length);
-      ::_exit(1);
+      ::_exit(exitCode(ExitStatus::kFailure));
     }
   }
   const char* unknown = "tagsnp: error: an input file could not be read while in use\n";
   (void)!::write(STDERR_FILENO, unknown, std::strlen(unknown));
-  ::_exit(1);
+  ::_exit(exitCode(ExitStatus::kFailure));
 }
 
 void watchMapping(const std::string& path, const void* address, std::size_t size) {
