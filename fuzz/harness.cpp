@@ -183,18 +183,18 @@ CheckResult runPipelineChecked(std::span<const std::uint8_t> input) {
   InputFile people{std::string(kPeoplePath), {}, {}};
   std::string_view peopleBytes = bytes.substr(0, split);
   people.bytes.assign(peopleBytes.begin(), peopleBytes.end());
-  std::optional<InputFile> names;
+  std::optional<InputFile> names = InputFile{std::string(kNamesPath), {}, {}};
   if (split != std::string_view::npos) {
     std::string_view namesBytes = bytes.substr(split + kFileSeparator.size());
-    names = InputFile{std::string(kNamesPath), {namesBytes.begin(), namesBytes.end()}, {}};
+    names->bytes.assign(namesBytes.begin(), namesBytes.end());
   }
 
   CheckResult result;
   RunTables tables;
   try {
     inflateIfCompressed(people);
-    if (names) inflateIfCompressed(*names);
-    runStages(&people, names ? &*names : nullptr, tables);
+    inflateIfCompressed(*names);
+    runStages(people, *names, tables);
     result.report = writeFile(tables.snpNames, tables.tagNum, tables.snpTable);
   } catch (const Error& e) {
     // An error about a file is the input's fault; one without is the run's.

@@ -12,8 +12,8 @@ namespace tagsnp::fuzz {
 
 // A fuzz input is the people file, then these bytes, then the names file;
 // the first occurrence splits it. Without it the whole input is the people
-// file and the names file is missing (as when it cannot be opened). A
-// people file can therefore never hold these bytes itself.
+// file and the names file is empty. A people file can therefore never hold
+// these bytes itself.
 inline constexpr std::string_view kFileSeparator = "@@\n";
 
 enum class Outcome { kAccepted, kInputError, kRunError };

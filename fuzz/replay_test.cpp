@@ -68,7 +68,7 @@ TEST(FuzzHarness, SplitsPeopleAndNamesAtTheSeparator) {
 }
 
 // Without a separator the names file is missing: the report has empty names.
-TEST(FuzzHarness, InputWithoutSeparatorHasNoNamesFile) {
+TEST(FuzzHarness, InputWithoutSeparatorHasAnEmptyNamesFile) {
   CheckResult result = runText("1\tAC\n1\tAC\n2\tGC\n2\tGC\n");
   EXPECT_EQ(result.outcome, Outcome::kAccepted);
   EXPECT_EQ(result.report, "total 1 tag SNP\n\n\n" + std::string(41, '-') + "\n\n\n");

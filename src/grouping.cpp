@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io.h"
 #include "shared/alleles.h"
 
 namespace tagsnp {
@@ -21,9 +22,42 @@ std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows) {
 }  // namespace
 
 void sortData(PeopleTable& table) {
-  std::stable_sort(
-      table.begin(), table.end(),
-      [](const PersonRecord& x, const PersonRecord& y) { return x.typeKey < y.typeKey; });
+  std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
+    return x.typeKey < y.typeKey;
+  });
+}
+
+std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path) {
+  std::optional<Diagnostic> warning;
+  std::size_t sharing = 0;                 // texts that share their number with another
+  std::vector<const PersonRecord*> texts;  // distinct texts of one run, first seen first
+  auto closeRun = [&] {
+    if (texts.size() < 2) return;
+    sharing += texts.size();
+    if (warning) return;
+    const PersonRecord& first = *texts[0];
+    const PersonRecord& second = *texts[1];
+    warning = atLine(path, second.line,
+                     "type labels '" + std::string(first.typeLabel) + "' (line " +
+                         std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
+                         "' are both read as type " + std::to_string(first.typeKey));
+  };
+  for (std::size_t j = 0; j < table.size(); ++j) {
+    const PersonRecord& record = table[j];
+    if (j == 0 || record.typeKey != table[j - 1].typeKey) {
+      closeRun();
+      texts.clear();
+    }
+    if (!texts.empty() && record.typeLabel == texts.back()->typeLabel) continue;
+    if (std::none_of(texts.begin(), texts.end(),
+                     [&](const PersonRecord* seen) { return seen->typeLabel == record.typeLabel; }))
+      if (parseTypeKey(record.typeLabel).value_or(TypeKey{}).hasDigits) texts.push_back(&record);
+  }
+  closeRun();
+  if (warning)
+    warning->message +=
+        " (" + std::to_string(sharing) + " label texts share a number with another)";
+  return warning;
 }
 
 void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts) {

@@ -1,14 +1,23 @@
 // Ordering the records by type, counting types, grouping and masking.
 #pragma once
 
+#include <optional>
 #include <span>
+#include <string>
 
 #include "records.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp {
 
 // Sorts the rows by type key, stably: members of a type keep file order.
 void sortData(PeopleTable& table);
+
+// When two different label texts read as one number (7 and 07), a warning
+// naming the first such two, their lines and the number, and how many label
+// texts share a number with another. `table` is sorted; labels without a
+// number are left to readFile's own warning.
+std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path);
 
 // Counts the runs of equal keys of a sorted table: sets counts.typeNum and
 // castTable.rows[t].memberCount for each type t.

@@ -41,6 +41,40 @@ TEST(SortData, OrdersByKeyKeepingFileOrderWithinAType) {
   EXPECT_EQ(t.copy[2].haplotype, "D");
 }
 
+TEST(LabelsSharingANumber, WarnsOnceNamingTheFirstTwoTextsAndCountingAll) {
+  struct Case {
+    std::vector<std::string> labels;  // in file order
+    std::string message;              // "" : no warning
+    std::string where;
+  };
+  const std::vector<Case> cases = {
+      {{"7", "7", "12"}, "", ""},
+      {{"a", "b", "7"}, "", ""},  // no number: readFile warns about those
+      {{"12", "7", "07"},
+       "type labels '7' (line 2) and '07' are both read as type 7 (2 label texts share a number "
+       "with another)",
+       "3"},
+      {{"07", "3", "+3", "7", "007", "3x"},
+       "type labels '3' (line 2) and '+3' are both read as type 3 (6 label texts share a number "
+       "with another)",
+       "3"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> records;
+    for (const std::string& label : c.labels) records.push_back({label, "A"});
+    Tables t(records);
+    auto warning = labelsSharingANumber(t.table, t.file.path);
+    if (c.message.empty()) {
+      EXPECT_FALSE(warning) << c.labels[0];
+    } else {
+      ASSERT_TRUE(warning) << c.labels[0];
+      EXPECT_EQ(warning->message, c.message);
+      EXPECT_EQ(warning->where, c.where);
+      EXPECT_EQ(warning->file, "people.txt");
+    }
+  }
+}
+
 TEST(TypeNumber, CountsRunsOfEqualKeys) {
   Tables t({{"1", "A"}, {"1", "A"}, {"01", "A"}, {"2", "A"}, {"5", "A"}, {"5", "A"}});
   castData1(t.table, t.cast);

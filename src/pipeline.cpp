@@ -4,13 +4,15 @@
 
 namespace tagsnp {
 
-void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTables& tables) {
+void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables) {
   RunTables& t = tables;
   t.tagNum = 0;
-  if (peopleFile) t.warnings = readFile(*peopleFile, t.peopleTable, t.peopleCopy, t.counts);
-  if (namesFile) t.snpNames = readFile1(*namesFile);
+  t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts);
+  t.snpNames = readFile1(namesFile);
   sortData(t.peopleTable);
   sortData(t.peopleCopy);
+  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path))
+    t.warnings.push_back(*merged);
   castData1(t.peopleTable, t.castTable);
   typeNumber(t.peopleTable, t.castTable, t.counts);
   excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);

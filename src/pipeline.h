@@ -26,8 +26,7 @@ struct RunTables {
   std::vector<Diagnostic> warnings;  // about input read nonetheless
 };
 
-// Reads the files that could be loaded (null for one that could not),
-// groups, compares and selects. Throws Error.
-void runStages(const InputFile* peopleFile, const InputFile* namesFile, RunTables& tables);
+// Reads the two files, groups, compares and selects. Throws Error.
+void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables);
 
 }  // namespace tagsnp

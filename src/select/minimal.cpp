@@ -43,12 +43,15 @@ class MinimumSearch {
   using Clock = std::chrono::steady_clock;
 
   MinimumSearch(const CoverProblem& problem, const PairCensus& census, const CoverState& start,
-                std::vector<char> usable, Clock::time_point deadline)
+                std::vector<char> usable, Clock::time_point deadline,
+                const SearchProgress& progress)
       : problem_(problem),
         census_(census),
         start_(start),
         usable_(std::move(usable)),
-        deadline_(deadline) {}
+        deadline_(deadline),
+        progress_(progress),
+        started_(Clock::now()) {}
 
   // Improves `best` (a valid cover beyond the include columns) in place.
   void run(std::vector<int>& best) {
@@ -58,6 +61,7 @@ class MinimumSearch {
     addRows(pending, pending.size() <= kAllRowsAtOnce ? pending.size() : kFirstRows);
     optimal_ = provenBy(best.size());
     while (!optimal_ && Clock::now() < deadline_) {
+      report(best.size());
       const double seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
       const ProgramResult program = solveCoverProgram(problem_.length, rows_, best, seconds);
       if (std::isfinite(program.bound)) bound_ = std::max(bound_, program.bound);
@@ -80,12 +84,20 @@ class MinimumSearch {
     }
     optimal_ = optimal_ || provenBy(best.size());
     if (optimal_) bound_ = static_cast<double>(best.size());
+    report(best.size());
   }
 
   bool optimal() const { return optimal_; }
   double bound() const { return bound_; }
 
  private:
+  void report(std::size_t best) const {
+    if (progress_)
+      progress_(best + problem_.include.size(),
+                bound_ + static_cast<double>(problem_.include.size()),
+                std::chrono::duration<double>(Clock::now() - started_).count());
+  }
+
   bool provenBy(std::size_t size) const {
     return static_cast<double>(size) <= std::ceil(bound_ - 1e-6);
   }
@@ -116,13 +128,16 @@ class MinimumSearch {
   Clock::time_point deadline_;
   std::vector<ProgramRow> rows_;
   std::size_t nonzeros_ = 0;
+  const SearchProgress& progress_;
+  Clock::time_point started_;
   bool optimal_ = false;
   double bound_ = 0;
 };
 
 }  // namespace
 
-Selection minimalCover(const SelectionProblem& selectionProblem, double timeLimitSeconds) {
+Selection minimalCover(const SelectionProblem& selectionProblem, double timeLimitSeconds,
+                       const SearchProgress& progress) {
   using Clock = MinimumSearch::Clock;
   const Clock::time_point deadline =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -137,7 +152,7 @@ Selection minimalCover(const SelectionProblem& selectionProblem, double timeLimi
   bool optimal = true;
   double bound = 0;
   if (start.openPairs() > 0) {
-    MinimumSearch search(problem, census, start, std::move(usable), deadline);
+    MinimumSearch search(problem, census, start, std::move(usable), deadline, progress);
     search.run(best);
     optimal = search.optimal();
     bound = search.bound();

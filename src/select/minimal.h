@@ -1,6 +1,8 @@
 // The minimum multicover, solved as a 0-1 integer program by row generation.
 #pragma once
 
+#include <functional>
+
 #include "select/cover_problem.h"
 
 namespace tagsnp {
@@ -10,7 +12,11 @@ namespace tagsnp {
 // greedy cover. When timeLimitSeconds runs out first, returns the best set
 // found, optimal = false and the best proven lower bound. Report order: the
 // ranking order. Throws Error when the problem is malformed (see
-// makeCoverProblem) or CBC cannot be loaded.
-Selection minimalCover(const SelectionProblem& problem, double timeLimitSeconds);
+// makeCoverProblem) or CBC cannot be loaded. `progress`, when set, hears
+// the size of the best cover (include columns counted), the bound and the
+// seconds spent after each round of the search.
+using SearchProgress = std::function<void(std::size_t best, double bound, double seconds)>;
+Selection minimalCover(const SelectionProblem& problem, double timeLimitSeconds,
+                       const SearchProgress& progress = {});
 
 }  // namespace tagsnp

@@ -33,7 +33,7 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   problem.exclude = options.exclude;
   Selection selection = options.method == Method::kGreedy
                             ? greedyCover(problem)
-                            : minimalCover(problem, options.timeLimitSeconds);
+                            : minimalCover(problem, options.timeLimitSeconds, options.progress);
   // Report the chosen set through the ranked table's first tagNum entries.
   std::vector<SnpCover> chosen;
   for (int column : selection.columns) chosen.push_back({column, 0});

@@ -2,6 +2,7 @@
 // ranked prefix cover of the pipeline, or the greedy or minimal cover.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "pipeline.h"
@@ -17,6 +18,9 @@ struct MethodOptions {
   double timeLimitSeconds = 60;
   std::vector<int> include;  // columns
   std::vector<int> exclude;  // columns
+  // Minimal only: called as the search goes with the best cover's size, the
+  // lower bound and the seconds spent.
+  std::function<void(std::size_t best, double bound, double seconds)> progress;
 };
 
 // Replaces the ranked prefix cover in tables.snpTable / tables.tagNum with

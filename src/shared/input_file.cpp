@@ -103,9 +103,13 @@ FileMapping::~FileMapping() {
   ::munmap(const_cast<void*>(address), size);
 }
 
-std::optional<InputFile> loadFile(const std::string& path, std::string& reason) {
-  // Non-blocking open so that a FIFO without a writer cannot hang the run.
-  Descriptor in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+std::optional<InputFile> loadFile(const std::string& requested, std::string& reason) {
+  const bool standardInput = requested == "-";
+  const std::string path = standardInput ? kStandardInputName : requested;
+  // Non-blocking open so that a FIFO without a writer cannot hang the run;
+  // standard input is read as it comes, whatever is behind it.
+  Descriptor in{standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                              : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (in.fd < 0) {
     reason = systemReason(errno);
     return std::nullopt;
@@ -131,7 +135,7 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason) 
       return file;
     }
   }
-  if (S_ISFIFO(info.st_mode)) {
+  if (S_ISFIFO(info.st_mode) && !standardInput) {
     // A first read tells a FIFO with a writer (data or EAGAIN) from one
     // that nobody writes to (end of file at once).
     char first[4096];

@@ -32,7 +32,10 @@ struct InputFile {
   }
 };
 
-// Loads a whole file: a large regular file is mapped (page cache, no copy),
+// What messages call standard input, read when the path is "-".
+inline constexpr const char* kStandardInputName = "standard input";
+
+// Loads a whole file ("-" is standard input, named kStandardInputName): a large regular file is mapped (page cache, no copy),
 // anything else (a small file, a pipe, a FIFO with a writer) is read.
 // Returns nothing and sets `reason` when it cannot be opened or read.
 // A gzip or bgzip file is inflated (Error when its data is damaged).

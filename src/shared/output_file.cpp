@@ -95,6 +95,12 @@ constexpr std::size_t kBufferSize = 1 << 20;
 }  // namespace
 
 OutputFile::OutputFile(std::string path) : requested_(std::move(path)) {
+  if (requested_ == "-") {
+    requested_ = "standard output";
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) fail(errno);
+    return;
+  }
   if (namesOpenDescriptor(requested_)) {
     fd_ = ::open(requested_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd_ < 0) fail(errno);

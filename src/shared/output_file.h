@@ -4,7 +4,7 @@
 // renamed over the target only when complete, so an existing file is never
 // truncated or left half written. A symbolic link keeps leading to the file
 // it names, which is the one replaced; an existing target keeps its
-// permissions. /dev/stdout, /dev/fd/N and the like, and an existing path
+// permissions. "-" is standard output; it, /dev/stdout, /dev/fd/N and the like, and an existing path
 // that is not a regular file (a terminal, a pipe), are written directly and
 // never renamed over. A temporary is removed on every error, and on the
 // signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGPIPE).

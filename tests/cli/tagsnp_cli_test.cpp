@@ -41,27 +41,30 @@ std::vector<Case> cases() {
        "\n3\tACGTAC\n1\tACGTTC\n  \n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n"
        "\t\r\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n\n",
        kExampleNames, kBoth, 0, kExampleReport, "", ""},
-      {"names_missing", kExamplePeople, std::nullopt, kBoth, 0,
-       "total 2 tag SNP\n" + kSeparator + "\n\n", "File could not be opened\n",
-       "tagsnp: warning: names.txt: No such file or directory"},
-      {"people_missing", std::nullopt, kExampleNames, kBoth, 0, "total 0 tag SNP\n" + kSeparator,
-       "File could not be opened\n", "no type has two or more members"},
-      {"both_missing", std::nullopt, std::nullopt, kBoth, 0, "total 0 tag SNP\n" + kSeparator,
+      // An input that cannot be opened ends the run: status 1, the old
+      // report kept, the message scripts look for, the reason.
+      {"names_missing", kExamplePeople, std::nullopt, kBoth, 1, std::nullopt,
+       "File could not be opened\n", "tagsnp: error: names.txt: No such file or directory"},
+      {"people_missing", std::nullopt, kExampleNames, kBoth, 1, std::nullopt,
+       "File could not be opened\n", "tagsnp: error: people.txt: No such file or directory"},
+      {"both_missing", std::nullopt, std::nullopt, kBoth, 1, std::nullopt,
        "File could not be opened\nFile could not be opened\n", "people.txt: No such file"},
       {"people_is_directory",
        std::nullopt,
        kExampleNames,
        {".", "names.txt"},
-       0,
-       "total 0 tag SNP\n" + kSeparator,
+       1,
+       std::nullopt,
        "File could not be opened\n",
-       ".: Is a directory"},
+       "tagsnp: error: .: Is a directory"},
       {"empty_people_file", "", kExampleNames, kBoth, 0, "total 0 tag SNP\n" + kSeparator, "",
        "no type has two or more members"},
       {"only_singletons", "1\tAC\n2\tAG\n", kExampleNames, kBoth, 0,
        "total 0 tag SNP\n" + kSeparator, "", "no type has two or more members"},
       {"one_kept_type_names_column_0", "4\tAC\n04\tAG\n9\tTT\n", "x\ny\n", kBoth, 0,
-       "total 1 tag SNP\n" + kSeparator + "x\n", "", ""},
+       "total 1 tag SNP\n" + kSeparator + "x\n", "",
+       "tagsnp: warning: people.txt:2: type labels '4' (line 1) and '04' are both read as type 4 "
+       "(2 label texts share a number with another)\n"},
       {"no_pair_to_tell_apart", "1\tA-\n1\tA-\n2\tAC\n2\tGC\n", "x\ny\n", kBoth, 0,
        "total 1 tag SNP\n" + kSeparator + "x\n", "", ""},
       {"column_without_name", "1\tAC\n1\tAC\n2\tAG\n2\tAG\n", "x\n", kBoth, 0,
@@ -135,8 +138,11 @@ TEST_P(EndToEnd, StatusOutputAndReport) {
   } else {
     EXPECT_NE(outcome.err.find(c.errHas), std::string::npos) << outcome.err;
   }
-  if (c.status == 1) {  // one line naming the problem
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+  if (c.status == 1) {  // one line naming the problem, one per input that cannot be opened
+    const auto unopened = std::count(c.out.begin(), c.out.end(), '\n');
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'),
+              std::max<std::ptrdiff_t>(1, unopened))
+        << outcome.err;
   }
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), c.report.value_or(kOldReport));
   EXPECT_EQ(dir.strayFiles(inputs), std::vector<std::string>{});
@@ -185,7 +191,7 @@ TEST(EndToEndFiles, FifoWithoutWriterIsUnreadableNotAHang) {
   ASSERT_EQ(::mkfifo((dir.path() / "people.txt").c_str(), 0600), 0);
   spit(dir.path() / "names.txt", kExampleNames);
   Outcome outcome = dir.run(kBoth, "timeout 10 ");
-  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.out, "File could not be opened\n");
   EXPECT_NE(outcome.err.find("people.txt: nothing is writing to this FIFO"), std::string::npos);
 }

@@ -29,82 +29,160 @@ struct OptionCase {
   int status;
   std::optional<std::string> report;
   std::string errHas;
+  std::string out;  // standard output
 };
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OptionCase> optionCases() {
   return {
-      {"prefix_by_default", {}, {}, 0, reportOf({"c1", "c2", "c4", "c3", "c5"}), ""},
+      {"prefix_by_default", {}, {}, 0, reportOf({"c1", "c2", "c4", "c3", "c5"}), "", ""},
       {"method_prefix",
        {"--method", "prefix"},
        {},
        0,
        reportOf({"c1", "c2", "c4", "c3", "c5"}),
+       "",
        ""},
-      {"method_greedy", {"--method", "greedy"}, {}, 0, reportOf({"c1", "c5"}), ""},
-      {"method_minimal", {"--method=minimal"}, {}, 0, reportOf({"c1", "c5"}), ""},
+      {"method_greedy", {"--method", "greedy"}, {}, 0, reportOf({"c1", "c5"}), "", ""},
+      {"method_minimal", {"--method=minimal"}, {}, 0, reportOf({"c1", "c5"}), "", ""},
       {"greedy_two_apart",
        {"--method", "greedy", "--min-separation", "2"},
        {},
        0,
        reportOf({"c1", "c2", "c5"}),
+       "",
        ""},
       {"minimal_two_apart",
        {"--method", "minimal", "--min-separation", "2"},
        {},
        0,
        reportOf({"c1", "c2", "c5"}),
+       "",
        ""},
       {"include_first",
        {"--method", "greedy", "--include", "in.txt"},
        {{"in.txt", "c3\n"}},
        0,
        reportOf({"c3", "c1", "c5"}),
+       "",
        ""},
       {"exclude_leaves_pair_unseparable",
        {"--method", "greedy", "--exclude", "out.txt"},
        {{"out.txt", "\nc5\r\n"}},
        0,
        reportOf({"c1"}),
-       "tagsnp: warning: 1 pairs of types can be told apart only by excluded SNPs"},
+       "tagsnp: warning: 1 pairs of types can be told apart only by excluded SNPs",
+       ""},
       {"unknown_name",
        {"--method", "minimal", "--include", "in.txt"},
        {{"in.txt", "c1\nzz\n"}},
        1,
        std::nullopt,
-       "tagsnp: error: in.txt:2: SNP name 'zz' is not the name of any SNP column"},
+       "tagsnp: error: in.txt:2: SNP name 'zz' is not the name of any SNP column",
+       ""},
       {"included_and_excluded",
        {"--method", "greedy", "--include", "a.txt", "--exclude", "a.txt"},
        {{"a.txt", "c2\n"}},
        1,
        std::nullopt,
-       "'c2' is both included and excluded"},
+       "'c2' is both included and excluded",
+       ""},
       {"separation_needs_a_method",
        {"--min-separation", "2"},
        {},
        2,
        std::nullopt,
-       "need --method greedy or --method minimal"},
-      {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "usage: tagsnp"},
+       "need --method greedy or --method minimal",
+       ""},
+      {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "usage: tagsnp", ""},
       {"bad_separation",
        {"--method", "greedy", "--min-separation", "0"},
        {},
        2,
        std::nullopt,
-       "usage: tagsnp"},
+       "usage: tagsnp",
+       ""},
       {"verbose_summary",
        {"-v", "--method", "minimal"},
        {},
        0,
        reportOf({"c1", "c5"}),
        "tagsnp: 3 types kept, 3 pairs to tell apart, 3 separable, 3 separated by 2 tag SNPs, "
-       "minimum proven"},
+       "minimum proven",
+       ""},
       {"options_after_paths_and_double_dash",
        {"--method", "greedy", "--"},
        {},
        0,
        reportOf({"c1", "c5"}),
+       "",
+       ""},
+      // A list that cannot be opened ends the run like an input does.
+      {"include_list_missing",
+       {"--method", "greedy", "--include", "absent.txt"},
+       {},
+       1,
+       std::nullopt,
+       "tagsnp: error: absent.txt: cannot read the SNP name list: No such file or directory",
+       "File could not be opened\n"},
+      {"exclude_list_missing",
+       {"--method", "minimal", "--exclude", "absent.txt"},
+       {},
+       1,
+       std::nullopt,
+       "tagsnp: error: absent.txt: cannot read the SNP name list: No such file or directory",
+       "File could not be opened\n"},
+      // Numbers: what is wrong with the value, said plainly.
+      {"time_limit_not_a_number",
+       {"--method", "minimal", "--time-limit", "abc"},
+       {},
+       2,
+       std::nullopt,
+       "--time-limit: 'abc' is not a number",
+       ""},
+      {"separation_not_a_number",
+       {"--method", "greedy", "--min-separation", "5%"},
+       {},
+       2,
+       std::nullopt,
+       "--min-separation: '5%' is not a number",
+       ""},
+      {"separation_out_of_range",
+       {"--method", "greedy", "--min-separation", "0"},
+       {},
+       2,
+       std::nullopt,
+       "--min-separation: '0' is out of range (1 to 1048576)",
+       ""},
+      // Warnings: -q silences them; -v names the pairs no SNP tells apart.
+      {"quiet_silences_warnings",
+       {"-q"},
+       {{"people.txt", "1\tAC\n1\tAC\n2\tAG\n02\tAG\n"}},
+       0,
+       reportOf({"c1"}),
+       "",
+       ""},
+      {"verbose_names_a_pair_no_snp_tells_apart",
+       {"-v"},
+       {{"people.txt", "1\tA-\n1\tA-\n2\tAC\n2\tGC\n"}},
+       0,
+       reportOf({"c0"}),
+       "tagsnp: 1 pair of kept types cannot be told apart by any SNP: 1/2\n",
+       ""},
+      {"verbose_names_ten_pairs_and_counts_all",
+       {"-v"},
+       {{"people.txt",
+         [] {
+           std::string people;
+           for (int type = 1; type <= 12; ++type)
+             people += std::to_string(type) + "\tAA\n" + std::to_string(type) + "\tAA\n";
+           return people;
+         }()}},
+       0,
+       reportOf({"c0"}),
+       "tagsnp: 66 pairs of kept types cannot be told apart by any SNP: 1/2, 1/3, 1/4, 1/5, 1/6, "
+       "1/7, 1/8, 1/9, 1/10, 1/11, ... (--pairs lists them all)\n",
        ""},
   };
 }
@@ -123,11 +201,12 @@ TEST_P(Options, StatusAndReport) {
   args.push_back("names.txt");
   Outcome outcome = dir.run(args);
   EXPECT_EQ(outcome.status, c.status) << outcome.err;
-  EXPECT_EQ(outcome.out, "");
-  if (c.errHas.empty())
+  EXPECT_EQ(outcome.out, c.out);
+  if (c.errHas.empty()) {
     EXPECT_EQ(outcome.err, "");
-  else
+  } else {
     EXPECT_NE(outcome.err.find(c.errHas), std::string::npos) << outcome.err;
+  }
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), c.report.value_or(kOldReport));
 }
 
@@ -145,6 +224,54 @@ TEST(OptionsFiles, OutputElsewhereAndToStandardOutput) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, reportOf({"c1", "c2", "c4", "c3", "c5"}));
   EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "mine.out"}), std::vector<std::string>{});
+}
+
+TEST(OptionsFiles, StandardInputAndOutput) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", kRedundantPeople);
+  spit(dir.path() / "names.txt", kRedundantNames);
+  const std::string report = reportOf({"c1", "c2", "c4", "c3", "c5"});
+  // cat people.txt | tagsnp - names.txt -o - | head
+  Outcome piped = dir.run({"-", "names.txt", "-o", "-"}, "", "people.txt");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, report);
+  EXPECT_FALSE(fs::exists(dir.path() / "tagSNP.out"));
+  Outcome names = dir.run({"people.txt", "-", "-o", "-"}, "", "names.txt");
+  EXPECT_EQ(names.out, report);
+  ASSERT_EQ(
+      std::system(("cd '" + dir.path().string() + "' && gzip -c people.txt > people.gz").c_str()),
+      0);
+  Outcome gzipped = dir.run({"-", "names.txt", "-o", "-"}, "", "people.gz");
+  EXPECT_EQ(gzipped.out, report);
+  // The pairs table to standard output, the report to its file.
+  Outcome pairs = dir.run({"--pairs", "-", "people.txt", "names.txt"});
+  EXPECT_EQ(pairs.status, 0);
+  EXPECT_TRUE(pairs.out.starts_with("label_a\tlabel_b\t")) << pairs.out;
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), report);
+  // A line in a message about standard input says so.
+  Outcome bad = dir.run({"-", "names.txt"}, "", "names.txt");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_TRUE(bad.err.starts_with("tagsnp: error: standard input:1: ")) << bad.err;
+}
+
+TEST(OptionsFiles, UsageErrorsSayWhatIsWrong) {
+  Workdir dir;
+  const std::string usage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)\n";
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "tagsnp: error: PEOPLE and NAMES are required\n"},
+      {{"people.txt"}, "tagsnp: error: NAMES is required\n"},
+      {{"-", "-"},
+       "tagsnp: error: PEOPLE and NAMES: cannot both be read from standard input ('-')\n"},
+      {{"-o", "-", "--pairs", "-", "a", "b"},
+       "tagsnp: error: --output and --pairs: cannot both write to standard output ('-')\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    Outcome outcome = dir.run(args);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, message + usage);
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_TRUE(dir.files().empty());
 }
 
 TEST(OptionsFiles, PairsTableShowsWhatTellsEachPairApart) {

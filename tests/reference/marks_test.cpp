@@ -26,7 +26,7 @@ TEST(LiteralMarks, TablesAgreeOnRandomPanels) {
     tagsnp::InputFile people = fileOf(panel.people, "people.txt");
     tagsnp::InputFile names = fileOf(panel.names, "names.txt");
     tagsnp::RunTables tables;
-    tagsnp::runStages(&people, &names, tables);
+    tagsnp::runStages(people, names, tables);
     const std::size_t n = tables.counts.typeNum;
     ASSERT_EQ(n, expected.consensus.size());
     for (std::size_t t = 0; t < n; ++t)
