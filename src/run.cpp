@@ -87,12 +87,16 @@ ExitStatus runTagsnp(CommandLine& options) {
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)
     warn({{}, {}, "no type has two or more members, so no tag SNP is chosen"});
-  for (auto [path, columns] : {std::pair{&options.includePath, &options.selection.include},
-                               std::pair{&options.excludePath, &options.selection.exclude}}) {
-    if (path->empty()) continue;
-    auto list = loadOrReport(*path, "cannot read the SNP name list");
-    if (!list) return ExitStatus::kFailure;
-    *columns = columnsNamed(*list, tables);
+  std::vector<const InputFile*> inputs = {&*people, &*names};
+  std::optional<InputFile> lists[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string& path = i == 0 ? options.includePath : options.excludePath;
+    if (path.empty()) continue;
+    lists[i] = loadOrReport(path, "cannot read the SNP name list");
+    if (!lists[i]) return ExitStatus::kFailure;
+    (i == 0 ? options.selection.include : options.selection.exclude) =
+        columnsNamed(*lists[i], tables);
+    inputs.push_back(&*lists[i]);
   }
   for (int column : options.selection.include)
     if (std::binary_search(options.selection.exclude.begin(), options.selection.exclude.end(),
@@ -118,10 +122,21 @@ ExitStatus runTagsnp(CommandLine& options) {
           {},
           std::to_string(selection.pairsToSeparate - selection.pairsSeparable) +
               " pairs of types can be told apart only by excluded SNPs"});
+  // Every output is finished before any replaces its target.
+  OutputSet outputs;
+  const auto output = [&](const std::string& path, const std::string& what) -> OutputFile& {
+    for (const InputFile* input : inputs)
+      if (isSameFile(*input, path))
+        throw Error(what + " " + path + " is the input " + input->path +
+                    "; refusing to replace it");
+    return outputs.add(path, what);
+  };
   if (!options.pairsPath.empty())
-    replaceFile(options.pairsPath, pairsTable(tables, options.selection.exclude));
+    output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
+  output(options.outputPath, "the report")
+      .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
+  outputs.commitAll();
   if (!options.pairsPath.empty() || options.verbose) printSummary(options, tables, selection);
-  replaceFile(options.outputPath, writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
   return ExitStatus::kOk;
 }
 

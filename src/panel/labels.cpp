@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <string_view>
 #include <unordered_map>
 
 namespace tagsnp::panel {
@@ -10,10 +11,36 @@ namespace tagsnp::panel {
 namespace {
 
 bool isAllDigits(const std::string& label) {
-  return !label.empty() &&
-         std::all_of(
-             label.begin(), label.end(),
-             [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+  return !label.empty() && std::all_of(label.begin(), label.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+}
+
+// The largest number tagsnp reads, a signed 64-bit integer, in digits.
+constexpr std::string_view kLargestNumber = "9223372036854775807";
+
+// Why an all-digit `label` cannot be written as it is, or "".
+std::string numberProblem(const std::string& label,
+                          std::unordered_map<std::string, std::string>& textOfNumber) {
+  std::string_view digits(label);
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+  if (digits.size() > kLargestNumber.size() ||
+      (digits.size() == kLargestNumber.size() && digits > kLargestNumber))
+    return "label " + label + " does not fit in 64 bits";
+  const auto [it, inserted] = textOfNumber.try_emplace(std::string(digits), label);
+  if (!inserted && it->second != label)
+    return "labels " + it->second + " and " + label + " read as the same number";
+  return {};
+}
+
+// Why the labels must be numbered, or "" when they can be written as they are.
+std::string numberingReason(const std::vector<std::string>& labels) {
+  std::unordered_map<std::string, std::string> textOfNumber;
+  for (const auto& label : labels) {
+    if (!isAllDigits(label)) return "label " + label + " is not a number";
+    if (auto problem = numberProblem(label, textOfNumber); !problem.empty()) return problem;
+  }
+  return {};
 }
 
 struct DistinctLabel {
@@ -49,8 +76,11 @@ NumberedLabels numberInOrder(const std::vector<std::string>& labels,
 }  // namespace
 
 NumberedLabels numberTableLabels(const std::vector<std::string>& labels) {
-  if (std::all_of(labels.begin(), labels.end(), isAllDigits)) return {labels, {}};
-  return numberInOrder(labels, distinctLabels(labels));
+  auto reason = numberingReason(labels);
+  if (reason.empty()) return {labels, {}, {}};
+  auto numbered = numberInOrder(labels, distinctLabels(labels));
+  numbered.reason = std::move(reason);
+  return numbered;
 }
 
 NumberedLabels numberCoreHaplotypes(const std::vector<std::string>& coreHaplotypes) {
@@ -58,7 +88,9 @@ NumberedLabels numberCoreHaplotypes(const std::vector<std::string>& coreHaplotyp
   std::stable_sort(order.begin(), order.end(), [](const DistinctLabel& a, const DistinctLabel& b) {
     return a.count > b.count;
   });
-  return numberInOrder(coreHaplotypes, order);
+  auto numbered = numberInOrder(coreHaplotypes, order);
+  numbered.reason = "core haplotypes are numbered by falling frequency";
+  return numbered;
 }
 
 }  // namespace tagsnp::panel

@@ -6,6 +6,9 @@
 #include "panel/options.h"
 #include "panel/output_files.h"
 #include "panel/panel_builder.h"
+#include "panel/progress.h"
+#include "panel/region_file.h"
+#include "panel/samples.h"
 #include "panel/types_table.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
@@ -15,35 +18,71 @@ namespace {
 using namespace tagsnp::panel;
 using tagsnp::ExitStatus;
 
-void printSummary(const PanelSummary& summary, bool core, std::ostream& err) {
+void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std::ostream& err) {
+  const PanelSummary& summary = panel.summary;
   err << "tagsnp-panel: " << summary.samples << " samples";
+  std::string leftOut;
+  if (summary.samplesNotChosen > 0)
+    leftOut += std::to_string(summary.samplesNotChosen) + " not chosen by -s/-S, ";
   if (summary.samplesNotInTable > 0)
-    err << " (" << summary.samplesNotInTable << " not in the types table, left out)";
+    leftOut += std::to_string(summary.samplesNotInTable) + " not in the types table, ";
+  if (!leftOut.empty()) err << " (" << leftOut << "left out)";
   err << ", " << summary.haplotypes << " haplotypes written";
   if (summary.haplotypesWithoutCore > 0)
     err << " (" << summary.haplotypesWithoutCore << " left out: core alleles not all known)";
   err << "\ntagsnp-panel: " << summary.variantsRead << " variants read, " << summary.variantsKept
       << " kept";
-  if (core) err << ", " << summary.variantsInCore << " in the core";
+  if (options.core) err << ", " << summary.variantsInCore << " in the core";
   err << ", " << summary.variantsTooManyAlleles << " left out with more than 10 alleles, "
       << summary.variantsBelowMinMaf << " left out below --min-maf\n"
-      << "tagsnp-panel: " << summary.types << " types\n";
+      << "tagsnp-panel: " << summary.types << " types (";
+  if (summary.typesWithOneHaplotype == 0)
+    err << "none with a single haplotype)\n";
+  else
+    err << summary.typesWithOneHaplotype << " with a single haplotype, which tagsnp drops)\n";
+  if (!panel.numberingReason.empty()) {
+    err << "tagsnp-panel: labels numbered 1 to " << panel.legend.size() << " in "
+        << options.outputPrefix << ".legend.tsv: " << panel.numberingReason << '\n';
+  }
 }
 
 int run(const PanelOptions& options) {
-  VcfSource vcf(options.vcfPath, options.region);
+  auto regions = options.regions;
+  if (options.regionsFile) {
+    regions = readRegionsFile(*options.regionsFile);
+    if (options.core && !coveredBy(mergeRegions(regions), *options.core)) {
+      tagsnp::printError(kProgram, {*options.regionsFile, "",
+                                    "--core " + options.core->text() +
+                                        " must lie inside the regions of --regions-file"});
+      return exitCode(ExitStatus::kUsage);
+    }
+  }
+  VcfSource vcf(options.vcfPath, regions, options.regionOption);
   std::optional<TypesTable> types;
   if (options.typesPath) {
     types = readTypesTable(*options.typesPath);
     requireSamplesPresent(*types, vcf.samples(), options.vcfPath);
   }
-  PanelBuilder builder(vcf.samples(), PanelSettings{options.vcfPath, types ? &*types : nullptr,
-                                                    options.core, options.minMaf});
-  Variant variant;
-  while (vcf.next(variant)) builder.add(variant);
+  std::vector<bool> chosen;
+  if (options.samples || options.samplesFile) {
+    const auto choice =
+        options.samples ? parseSampleList(*options.samples) : readSampleFile(*options.samplesFile);
+    chosen = selectSamples(choice, vcf.samples(), options.vcfPath);
+  }
+  PanelBuilder builder(vcf.samples(),
+                       PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
+                                     std::move(chosen), options.minMaf});
+  {
+    Progress progress(!options.quiet);
+    Variant variant;
+    while (vcf.next(variant)) {
+      builder.add(variant);
+      progress.variantRead(variant);
+    }
+  }
   const HaplotypePanel panel = builder.finish();
   writePanelFiles(options.outputPrefix, panel);
-  printSummary(panel.summary, options.core.has_value(), std::cerr);
+  if (!options.quiet) printSummary(panel, options, std::cerr);
   return exitCode(ExitStatus::kOk);
 }
 

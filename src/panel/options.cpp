@@ -3,6 +3,7 @@
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 
 #include "shared/about.h"
 
@@ -10,21 +11,62 @@ namespace tagsnp::panel {
 
 namespace {
 
-// Parses a CHR:START-END option value into `target`; CLI11 reports the
-// returned text as a usage error.
+constexpr const char* kRegionForms = "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END";
+
+const char* const kFooter =
+    "Writes PREFIX.people.txt (LABEL<TAB>HAPLOTYPE, one line per haplotype), PREFIX.names.txt "
+    "(one variant name per line) and, when labels are numbered, PREFIX.legend.tsv "
+    "(number<TAB>label; "
+    "with --core, '#' lines first name the core variants). Regions are "
+    "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
+    "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
+    "ends included.";
+
+// Parses a region option value into `target`; CLI11 reports the thrown
+// text as a usage error.
 CLI::Option* addRegionOption(CLI::App& app, const std::string& flag, std::optional<Region>& target,
                              const std::string& help) {
   return app
       .add_option_function<std::string>(
           flag,
-          [&target](const std::string& text) {
+          [&target, flag](const std::string& text) {
             target = parseRegion(text);
-            if (!target)
-              throw CLI::ValidationError("'" + text +
-                                         "' is not a region CHR:START-END with 1 <= START <= END");
+            if (!target) {
+              throw CLI::ValidationError(flag, "'" + text + "' is not a region " + kRegionForms +
+                                                   " with positions from 1 and BEG <= END");
+            }
           },
           help)
-      ->type_name("CHR:START-END");
+      ->type_name("REGION");
+}
+
+// --min-maf: a number from 0 to 0.5, told apart from text that is no number.
+void parseMinMaf(const std::string& text, double& target) {
+  double value = 0.0;
+  const auto* last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  if (text.empty() || error != std::errc{} || end != last) {
+    throw CLI::ValidationError("--min-maf", "'" + text +
+                                                "' is not a number (give a fraction from 0 to "
+                                                "0.5, such as 0.05)");
+  }
+  if (!(value >= 0.0 && value <= 0.5)) {
+    throw CLI::ValidationError("--min-maf", text +
+                                                " is out of range: give a fraction from 0 to "
+                                                "0.5 (0.05 for 5 %)");
+  }
+  target = value;
+}
+
+// The required arguments a parsed command line lacks, each as a message.
+std::vector<std::string> missingArguments(const CLI::Option* input, const CLI::Option* output,
+                                          const CLI::Option* types, const CLI::Option* core) {
+  std::vector<std::string> missing;
+  if (input->count() == 0) missing.emplace_back("no INPUT VCF/BCF file given");
+  if (output->count() == 0) missing.emplace_back("-o/--output PREFIX is required");
+  if (types->count() == 0 && core->count() == 0)
+    missing.emplace_back("one of --types FILE and --core REGION is required");
+  return missing;
 }
 
 }  // namespace
@@ -33,20 +75,20 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                                                     std::ostream& out, std::ostream& err) {
   PanelOptions options;
   std::string typesPath;
+  std::optional<Region> singleRegion;
   CLI::App app{"Turns a phased VCF/BCF file into a people file and a names file for tagsnp.",
                kProgram};
   app.get_formatter()->column_width(36);
+  app.footer(kFooter);
   app.set_version_flag("-V,--version", [] {
     return versionText(kProgram, {std::string("htslib ") + hts_version()});
   });
-  app.add_option("vcf", options.vcfPath,
-                 "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)")
-      ->required();
-  app.add_option("-o,--output", options.outputPrefix,
-                 "write PREFIX.people.txt, PREFIX.names.txt and, when labels are numbered, "
-                 "PREFIX.legend.tsv")
-      ->required()
-      ->type_name("PREFIX");
+  auto* input = app.add_option("vcf", options.vcfPath,
+                               "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)");
+  auto* output = app.add_option("-o,--output", options.outputPrefix,
+                                "write PREFIX.people.txt, PREFIX.names.txt and, when labels are "
+                                "numbered, PREFIX.legend.tsv (several files: not '-')")
+                     ->type_name("PREFIX");
   auto* types =
       app.add_option("--types", typesPath,
                      "tab-separated table: sample, type of its first haplotype, type of its second")
@@ -55,30 +97,79 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                                "type each haplotype by its alleles at the variants in this region; "
                                "those variants are not written as columns");
   types->excludes(core);
-  addRegionOption(app, "--region", options.region,
-                  "read only this region (the file needs an index)");
-  app.add_option("--min-maf", options.minMaf,
-                 "keep variants whose minor allele frequency is at least F")
-      ->check(CLI::Range(0.0, 0.5))
-      ->type_name("F")
-      ->default_val(0.0);
+  auto* region = addRegionOption(app, "--region", singleRegion,
+                                 "read only this region (the file needs an index)");
+  auto* regions =
+      app.add_option_function<std::string>(
+             "-r,--regions",
+             [&options](const std::string& text) {
+               auto parsed = parseRegionList(text);
+               if (!parsed) {
+                 throw CLI::ValidationError("--regions", "'" + text +
+                                                             "' is not a comma-separated list of "
+                                                             "regions " +
+                                                             kRegionForms);
+               }
+               options.regions = std::move(*parsed);
+             },
+             "read only these regions, comma-separated (the file needs an index)")
+          ->type_name("LIST");
+  auto* regionsFile =
+      app.add_option("-R,--regions-file", options.regionsFile,
+                     "read only the regions of FILE: BED when named .bed or .bed.gz (0-based, "
+                     "half-open), else tab-separated CHR, BEG, END (1-based, inclusive)")
+          ->type_name("FILE");
+  region->excludes(regions)->excludes(regionsFile);
+  regions->excludes(regionsFile);
+  auto* samples = app.add_option("-s,--samples", options.samples,
+                                 "only these samples, comma-separated; '^' first leaves them out")
+                      ->type_name("LIST");
+  auto* samplesFile =
+      app.add_option("-S,--samples-file", options.samplesFile,
+                     "only the samples of FILE, one a line; '^FILE' leaves them out")
+          ->type_name("FILE");
+  samples->excludes(samplesFile);
+  app.add_option_function<std::string>(
+         "--min-maf", [&options](const std::string& text) { parseMinMaf(text, options.minMaf); },
+         "keep variants whose minor allele frequency is at least F (0 to 0.5, default 0)")
+      ->type_name("F");
+  app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
 
+  std::vector<std::string> problems;
   try {
     app.parse(argc, argv);
-    if (types->count() == 0 && core->count() == 0)
-      throw CLI::RequiredError("exactly one of --types and --core");
-    if (options.core && options.region && !options.region->contains(*options.core)) {
-      throw CLI::ValidationError("--core " + options.core->text() + " must lie inside --region " +
-                                 options.region->text());
+    problems = missingArguments(input, output, types, core);
+    if (output->count() > 0 && options.outputPrefix == "-") {
+      problems.emplace_back(
+          "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt and "
+          "PREFIX.legend.tsv), so it cannot write to standard output; give a prefix such as -o "
+          "panel");
+    }
+    if (singleRegion) {
+      options.regions = {*singleRegion};
+      options.regionOption = "--region";
+    } else if (regions->count() > 0) {
+      options.regionOption = "--regions";
+    } else if (options.regionsFile) {
+      options.regionOption = "--regions-file";
+    }
+    if (options.core && !options.regions.empty() &&
+        !coveredBy(mergeRegions(options.regions), *options.core)) {
+      problems.push_back("--core " + options.core->text() + " must lie inside " +
+                         options.regionOption);
     }
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
+    out << kUsageLine << "\n\n" << app.help();
     return ExitStatus::kOk;
   } catch (const CLI::CallForVersion&) {
     out << app.version() << '\n';
     return ExitStatus::kOk;
   } catch (const CLI::ParseError& error) {
-    err << kProgram << ": error: " << error.what() << "\nRun with --help for more information.\n";
+    problems = {error.what()};
+  }
+  if (!problems.empty()) {
+    for (const auto& problem : problems) err << kProgram << ": error: " << problem << '\n';
+    err << kUsageLine << "\nRun with --help for more information.\n";
     return ExitStatus::kUsage;
   }
   if (types->count() > 0) options.typesPath = typesPath;

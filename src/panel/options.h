@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "panel/region.h"
 #include "shared/diagnostics.h"
@@ -16,15 +17,22 @@ struct PanelOptions {
   std::string outputPrefix;
   std::optional<std::string> typesPath;
   std::optional<Region> core;
-  std::optional<Region> region;
+  std::vector<Region> regions;             // from --region or -r/--regions
+  std::optional<std::string> regionsFile;  // -R/--regions-file
+  std::string regionOption;                // the option that gave the regions, for messages
+  std::optional<std::string> samples;      // -s/--samples, as given
+  std::optional<std::string> samplesFile;  // -S/--samples-file, as given (with any '^')
   double minMaf = 0.0;
+  bool quiet = false;
 };
 
 inline constexpr const char* kProgram = "tagsnp-panel";
+inline constexpr const char* kUsageLine =
+    "Usage: tagsnp-panel INPUT (--types FILE | --core REGION) -o PREFIX [OPTIONS]";
 
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed to `out`), kUsage after a usage error (explained on
-// `err`).
+// `err`, every missing argument at once, then the usage line).
 std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const* argv,
                                                     std::ostream& out, std::ostream& err);
 

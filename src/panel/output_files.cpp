@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 #include "shared/diagnostics.h"
 #include "shared/output_file.h"
@@ -12,10 +10,10 @@
 namespace tagsnp::panel {
 
 void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
-  std::vector<std::unique_ptr<OutputFile>> files;
+  // Every file is written and synced before any replaces its target.
+  OutputSet files;
   const auto start = [&](const std::string& suffix) -> OutputFile& {
-    files.push_back(std::make_unique<OutputFile>(prefix + suffix));
-    return *files.back();
+    return files.add(prefix + suffix, prefix + suffix);
   };
 
   OutputFile& people = start(".people.txt");
@@ -25,22 +23,25 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
     people.write(panel.haplotypes[row]);
     people.write("\n");
   }
-  people.finish();
   OutputFile& names = start(".names.txt");
   for (const auto& name : panel.names) {
     names.write(name);
     names.write("\n");
   }
-  names.finish();
   const std::string legendPath = prefix + ".legend.tsv";
   if (!panel.legend.empty()) {
     OutputFile& legend = start(".legend.tsv");
+    // Core labels spell alleles; '#' lines say of which variants, in order.
+    if (!panel.coreVariants.empty())
+      legend.write(
+          "# character N of a label is the allele of core variant N (N, name, CHR:POS):\n");
+    for (std::size_t index = 0; index < panel.coreVariants.size(); ++index)
+      legend.write("# " + std::to_string(index + 1) + '\t' + panel.coreVariants[index] + '\n');
     legend.write("number\tlabel\n");
     for (std::size_t index = 0; index < panel.legend.size(); ++index)
       legend.write(std::to_string(index + 1) + '\t' + panel.legend[index] + '\n');
-    legend.finish();
   }
-  for (auto& file : files) file->commit();
+  files.commitAll();
   if (panel.legend.empty() && std::remove(legendPath.c_str()) != 0 && errno != ENOENT)
     throw Error(
         {legendPath, {}, std::string("cannot remove the old legend: ") + std::strerror(errno)});

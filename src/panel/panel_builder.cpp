@@ -1,6 +1,8 @@
 #include "panel/panel_builder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "panel/allele_code.h"
 #include "panel/labels.h"
@@ -24,6 +26,10 @@ PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSetting
     : samples_(samples), settings_(std::move(settings)) {
   summary_.samples = samples_.size();
   for (std::size_t sample = 0; sample < samples_.size(); ++sample) {
+    if (!settings_.chosenSamples.empty() && !settings_.chosenSamples[sample]) {
+      ++summary_.samplesNotChosen;
+      continue;
+    }
     const SampleTypes* row = nullptr;
     if (settings_.types != nullptr) {
       const auto it = settings_.types->rowOf.find(samples_[sample]);
@@ -60,6 +66,7 @@ void PanelBuilder::checkDiploid(const Variant& variant) const {
 void PanelBuilder::add(const Variant& variant) {
   ++summary_.variantsRead;
   const bool inCore = settings_.core && settings_.core->contains(variant.chrom, variant.position);
+  if (settings_.core && variant.chrom == settings_.core->chrom) coreChromosomeSeen_ = true;
   if (variant.alleles.size() > kMaxAlleles) {
     ++summary_.variantsTooManyAlleles;
     return;
@@ -74,6 +81,7 @@ void PanelBuilder::add(const Variant& variant) {
   }
   if (inCore) {
     ++summary_.variantsInCore;
+    coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)
       coreAlleles_[index] += column[index];
     return;
@@ -94,6 +102,11 @@ std::vector<std::size_t> PanelBuilder::writtenRows() const {
 
 HaplotypePanel PanelBuilder::finish() {
   HaplotypePanel panel;
+  if (settings_.core && !coreChromosomeSeen_) {
+    throw Error({settings_.vcfPath, "",
+                 "chromosome " + settings_.core->chrom + " of --core " + settings_.core->text() +
+                     " is not in " + settings_.vcfPath});
+  }
   if (settings_.core && summary_.variantsInCore == 0) {
     throw Error({settings_.vcfPath, "",
                  "no variant lies inside the core region " + settings_.core->text()});
@@ -124,10 +137,15 @@ HaplotypePanel PanelBuilder::finish() {
   auto numbered = settings_.core ? numberCoreHaplotypes(labels) : numberTableLabels(labels);
   panel.labels = std::move(numbered.written);
   panel.legend = std::move(numbered.legend);
-  auto distinct = panel.labels;
-  std::sort(distinct.begin(), distinct.end());
-  summary_.types =
-      static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  panel.numberingReason = std::move(numbered.reason);
+  panel.coreVariants = coreVariants_;
+  // The written labels are distinct numbers for distinct types, so they
+  // group the rows as tagsnp will.
+  std::unordered_map<std::string_view, std::size_t> members;
+  for (const auto& label : panel.labels) ++members[label];
+  summary_.types = members.size();
+  summary_.typesWithOneHaplotype = static_cast<std::size_t>(std::count_if(
+      members.begin(), members.end(), [](const auto& type) { return type.second == 1; }));
   panel.summary = summary_;
   return panel;
 }

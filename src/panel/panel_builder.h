@@ -15,6 +15,7 @@ namespace tagsnp::panel {
 
 struct PanelSummary {
   std::size_t samples = 0;                // samples in the VCF
+  std::size_t samplesNotChosen = 0;       // left out by -s/-S
   std::size_t samplesNotInTable = 0;      // left out because --types does not list them
   std::size_t haplotypes = 0;             // rows written
   std::size_t haplotypesWithoutCore = 0;  // left out because their core alleles are not all known
@@ -24,6 +25,7 @@ struct PanelSummary {
   std::size_t variantsTooManyAlleles = 0;
   std::size_t variantsBelowMinMaf = 0;
   std::size_t types = 0;
+  std::size_t typesWithOneHaplotype = 0;  // tagsnp drops these
 };
 
 struct HaplotypePanel {
@@ -31,7 +33,9 @@ struct HaplotypePanel {
   std::vector<std::string> haplotypes;  // one per row, one character per kept variant
   std::vector<std::string> names;       // one per kept variant
   std::vector<std::string>
-      legend;  // legend[n - 1] is the label numbered n; empty when not numbered
+      legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
+  std::string numberingReason;  // why the labels were numbered, when they were
+  std::vector<std::string> coreVariants;  // "NAME<TAB>CHR:POS" of each core variant, in order
   PanelSummary summary;
 };
 
@@ -39,6 +43,7 @@ struct PanelSettings {
   std::string vcfPath;                // for error messages
   const TypesTable* types = nullptr;  // exactly one of types and core
   std::optional<Region> core;
+  std::vector<bool> chosenSamples;  // per VCF sample, from -s/-S; empty: all
   double minMaf = 0.0;
 };
 
@@ -50,7 +55,8 @@ class PanelBuilder {
   void add(const Variant& variant);
 
   // Applies --min-maf, numbers the labels and returns the panel. Throws
-  // Error when no haplotype or no variant is left to write.
+  // Error when the core's chromosome or variants are missing, or when no
+  // haplotype or no variant is left to write.
   HaplotypePanel finish();
 
  private:
@@ -69,6 +75,8 @@ class PanelBuilder {
   std::vector<std::string> coreAlleles_;  // per slot, with --core
   std::vector<std::string> columns_;      // per candidate variant, one character per slot
   std::vector<std::string> names_;        // per candidate variant
+  std::vector<std::string> coreVariants_;
+  bool coreChromosomeSeen_ = false;
   PanelSummary summary_;
 };
 

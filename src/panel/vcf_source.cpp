@@ -6,9 +6,11 @@
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "shared/diagnostics.h"
 
@@ -49,6 +51,13 @@ class QuietHtsLog {
   htsLogLevel saved_;
 };
 
+// One merged region as the index numbers it: 0-based start, 1-based end.
+struct IndexQuery {
+  int tid;
+  hts_pos_t begin;
+  hts_pos_t end;
+};
+
 }  // namespace
 
 struct VcfSource::Reader {
@@ -59,6 +68,8 @@ struct VcfSource::Reader {
   std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
   std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
   std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
+  std::vector<IndexQuery> queries;  // in file order; empty when streaming
+  std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
   int32_t* genotypes = nullptr;
   int genotypeCapacity = 0;
@@ -80,54 +91,90 @@ struct VcfSource::Reader {
                                       : "cannot read the variant after " + lastPosition});
   }
 
-  void openRegion(const Region& region) {
+  void openIndex(const std::string& regionOption) {
     const auto format = hts_get_format(file.get());
-    const std::string needsIndex = "--region needs an index, ";
+    const std::string needsIndex = regionOption + " needs an index, ";
     if (path == "-") throw Error({path, "", needsIndex + "which standard input cannot have"});
-    int tid = -1;
     if (format->format == bcf) {
       QuietHtsLog quiet;
       bcfIndex.reset(bcf_index_load(path.c_str()));
       if (!bcfIndex) throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
-      tid = bcf_hdr_name2id(header.get(), region.chrom.c_str());
-    } else {
-      if (format->compression != bgzf) {
-        throw Error({path, "",
-                     needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
-                                  "then index it with tabix -p vcf)"});
-      }
-      QuietHtsLog quiet;
-      tabixIndex.reset(tbx_index_load(path.c_str()));
-      if (!tabixIndex) {
-        throw Error({path, "",
-                     needsIndex + "but neither " + path + ".tbi nor " + path +
-                         ".csi was found (make one with tabix -p vcf)"});
-      }
-      tid = tbx_name2id(tabixIndex.get(), region.chrom.c_str());
+      return;
     }
-    if (tid < 0)
-      throw Error({path, "", "chromosome " + region.chrom + " of --region is not in the index"});
-    const hts_pos_t begin = region.start - 1;  // 0-based, half-open
-    const hts_pos_t end = region.end;
-    iterator.reset(bcfIndex ? bcf_itr_queryi(bcfIndex.get(), tid, begin, end)
-                            : tbx_itr_queryi(tabixIndex.get(), tid, begin, end));
-    if (!iterator) throw Error({path, "", "cannot look up " + region.text() + " in the index"});
+    if (format->compression != bgzf) {
+      throw Error({path, "",
+                   needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
+                                "then index it with tabix -p vcf)"});
+    }
+    QuietHtsLog quiet;
+    tabixIndex.reset(tbx_index_load(path.c_str()));
+    if (!tabixIndex) {
+      throw Error({path, "",
+                   needsIndex + "but neither " + path + ".tbi nor " + path +
+                       ".csi was found (make one with tabix -p vcf)"});
+    }
   }
 
-  // Reads the next record into `record`; false at the end.
-  bool readRecord() {
-    int status = 0;
-    if (!iterator) {
-      status = bcf_read(file.get(), header.get(), record.get());
-    } else if (bcfIndex) {
-      status = bcf_itr_next(file.get(), iterator.get(), record.get());
-    } else {
-      status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
-      if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) failReading();
+  // The chromosomes that have variants in the index.
+  std::unordered_set<std::string> indexedChromosomes() const {
+    int count = 0;
+    const char** names = bcfIndex ? bcf_index_seqnames(bcfIndex.get(), header.get(), &count)
+                                  : tbx_seqnames(tabixIndex.get(), &count);
+    std::unordered_set<std::string> chromosomes(names, names + count);
+    free(names);
+    return chromosomes;
+  }
+
+  // Looks the merged regions up in the index, in file order.
+  void planQueries(const std::vector<Region>& regions, const std::string& regionOption) {
+    const auto present = indexedChromosomes();
+    for (const auto& region : mergeRegions(regions)) {
+      if (!present.contains(region.chrom)) {
+        throw Error({path, "",
+                     "chromosome " + region.chrom + " of " + regionOption + " is not in " + path});
+      }
+      const int tid = bcfIndex ? bcf_hdr_name2id(header.get(), region.chrom.c_str())
+                               : tbx_name2id(tabixIndex.get(), region.chrom.c_str());
+      const hts_pos_t end = std::min<std::int64_t>(region.end, HTS_POS_MAX);
+      queries.push_back({tid, std::min<std::int64_t>(region.start - 1, end), end});
     }
-    if (status == -1) return false;
-    if (status < -1 || record->errcode != 0) failReading();
-    return true;
+    std::sort(queries.begin(), queries.end(), [](const IndexQuery& a, const IndexQuery& b) {
+      return a.tid != b.tid ? a.tid < b.tid : a.begin < b.begin;
+    });
+  }
+
+  // Reads the next record of the stream or of the current index query
+  // into `record`: status as bcf_read gives it.
+  int readNext() {
+    if (!iterator) return bcf_read(file.get(), header.get(), record.get());
+    if (bcfIndex) return bcf_itr_next(file.get(), iterator.get(), record.get());
+    const int status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
+    if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) failReading();
+    return status;
+  }
+
+  // Reads the next record into `record`; false at the end. The index also
+  // returns records that start before a region and overlap it: those are
+  // skipped, so only records whose POS lies in the region are read.
+  bool readRecord() {
+    for (;;) {
+      if (!queries.empty() && !iterator) {
+        if (nextQuery == queries.size()) return false;
+        const auto& query = queries[nextQuery++];
+        iterator.reset(bcfIndex
+                           ? bcf_itr_queryi(bcfIndex.get(), query.tid, query.begin, query.end)
+                           : tbx_itr_queryi(tabixIndex.get(), query.tid, query.begin, query.end));
+        if (!iterator) throw Error({path, "", "cannot look up a region in the index"});
+      }
+      const int status = readNext();
+      if (status == -1 && !queries.empty()) {
+        iterator.reset();
+        continue;
+      }
+      if (status == -1) return false;
+      if (status < -1 || record->errcode != 0) failReading();
+      if (queries.empty() || record->pos >= queries[nextQuery - 1].begin) return true;
+    }
   }
 
   void decodeGenotypes(Variant& variant) {
@@ -153,7 +200,8 @@ struct VcfSource::Reader {
   }
 };
 
-VcfSource::VcfSource(std::string path, const std::optional<Region>& region)
+VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
+                     const std::string& regionOption)
     : reader_(std::make_unique<Reader>()) {
   auto& reader = *reader_;
   reader.path = std::move(path);
@@ -174,7 +222,10 @@ VcfSource::VcfSource(std::string path, const std::optional<Region>& region)
   if (sampleCount == 0) throw Error({reader.path, "", "the file has no samples"});
   for (int sample = 0; sample < sampleCount; ++sample)
     reader.samples.emplace_back(reader.header->samples[sample]);
-  if (region) reader.openRegion(*region);
+  if (!regions.empty()) {
+    reader.openIndex(regionOption);
+    reader.planQueries(regions, regionOption);
+  }
 }
 
 VcfSource::~VcfSource() = default;

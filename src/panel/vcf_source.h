@@ -1,9 +1,8 @@
 // Reads variants from a VCF or BCF file (plain, gzip or bgzip) with
-// htslib, as a stream or, with a region, through the file's index.
+// htslib, as a stream or, with regions, through the file's index.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,18 +13,22 @@ namespace tagsnp::panel {
 
 class VcfSource {
  public:
-  // Opens the file ("-" is standard input) and reads its header. With a
-  // region, loads the index (.tbi or .csi for VCF, .csi for BCF) and
-  // throws Error when there is none.
-  VcfSource(std::string path, const std::optional<Region>& region);
+  // Opens the file ("-" is standard input) and reads its header. With
+  // regions, loads the index (.tbi or .csi for VCF, .csi for BCF) and
+  // throws Error when there is none or a region's chromosome has no
+  // variant in the file; `regionOption` names the option for messages.
+  VcfSource(std::string path, const std::vector<Region>& regions = {},
+            const std::string& regionOption = "--regions");
   ~VcfSource();
   VcfSource(const VcfSource&) = delete;
   VcfSource& operator=(const VcfSource&) = delete;
 
   const std::vector<std::string>& samples() const;
 
-  // Fills `variant` with the next record; false at the end. Throws
-  // Error for unreadable data or a record without genotypes.
+  // Fills `variant` with the next record; false at the end. With regions,
+  // the records whose POS lies in one of them, in file order, each once
+  // however the regions overlap. Throws Error for unreadable data or a
+  // record without genotypes.
   bool next(Variant& variant);
 
  private:

@@ -124,6 +124,8 @@ std::optional<InputFile> loadFile(const std::string& requested, std::string& rea
     return std::nullopt;
   }
   InputFile file{path, {}, {}};
+  file.device = static_cast<std::uint64_t>(info.st_dev);
+  file.inode = static_cast<std::uint64_t>(info.st_ino);
   if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
     auto size = static_cast<std::size_t>(info.st_size);
     void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.fd, 0);
@@ -162,6 +164,13 @@ std::optional<InputFile> loadFile(const std::string& requested, std::string& rea
   if (!readAll(in.fd, file.bytes, expected, reason)) return std::nullopt;
   inflateIfCompressed(file);
   return file;
+}
+
+bool isSameFile(const InputFile& file, const std::string& path) {
+  struct stat info {};
+  if (file.inode == 0 || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return static_cast<std::uint64_t>(info.st_dev) == file.device &&
+         static_cast<std::uint64_t>(info.st_ino) == file.inode;
 }
 
 void inflateIfCompressed(InputFile& file) {

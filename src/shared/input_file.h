@@ -2,6 +2,7 @@
 // small or not a regular file, inflated when gzip-compressed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,9 @@ struct InputFile {
   std::string path;
   std::vector<char> bytes;                     // the text, when read
   std::shared_ptr<const FileMapping> mapping;  // the text, when mapped
+  // Which file it was, so that no output replaces it (0 when not known).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 
   std::string_view text() const {
     if (mapping) return {static_cast<const char*>(mapping->address), mapping->size};
@@ -35,13 +39,17 @@ struct InputFile {
 // What messages call standard input, read when the path is "-".
 inline constexpr const char* kStandardInputName = "standard input";
 
-// Loads a whole file ("-" is standard input, named kStandardInputName): a large regular file is mapped (page cache, no copy),
-// anything else (a small file, a pipe, a FIFO with a writer) is read.
+// Loads a whole file ("-" is standard input, named kStandardInputName): a large regular file is
+// mapped (page cache, no copy), anything else (a small file, a pipe, a FIFO with a writer) is read.
 // Returns nothing and sets `reason` when it cannot be opened or read.
 // A gzip or bgzip file is inflated (Error when its data is damaged).
 // Should a mapped file shrink or fail while in use, the run ends with
 // status 1 and a message naming it instead of a crash.
 std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
+
+// Whether `path` names the same file as `file` (by device and inode, so also
+// through links); false for a path that does not exist.
+bool isSameFile(const InputFile& file, const std::string& path);
 
 // Replaces a gzip or bgzip file's text by its inflated content.
 void inflateIfCompressed(InputFile& file);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "shared/diagnostics.h"
 
@@ -91,6 +92,8 @@ std::string followLinks(std::string path) {
 }
 
 constexpr std::size_t kBufferSize = 1 << 20;
+// Bytes of the target's name kept in its temporary's name.
+constexpr std::size_t kTemporaryStemLength = 32;
 
 }  // namespace
 
@@ -110,15 +113,20 @@ OutputFile::OutputFile(std::string path) : requested_(std::move(path)) {
   const bool exists = ::stat(requested_.c_str(), &existing) == 0;
   if (exists && S_ISDIR(existing.st_mode)) fail(EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) {
-    fd_ = ::open(requested_.c_str(), O_WRONLY | O_CLOEXEC);
+    // Without blocking: a FIFO nobody reads fails (ENXIO) instead of waiting.
+    fd_ = ::open(requested_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENXIO) fail("nobody is reading from this FIFO");
     if (fd_ < 0) fail(errno);
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) fail(errno);
     return;
   }
   target_ = followLinks(requested_);
-  std::size_t slash = target_.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  temporary_ = directory + "." + base + ".XXXXXX";
+  const std::size_t slash = target_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  // A short name, so that a target name of up to 255 bytes still works.
+  temporary_ = directory + "." + base.substr(0, kTemporaryStemLength) + ".XXXXXX";
   // Claimed before the file exists, so that no signal can leave it behind.
   slot_ = claimSlot(temporary_);
   fd_ = ::mkstemp(temporary_.data());
@@ -142,9 +150,12 @@ OutputFile::~OutputFile() {
   releaseSlot(slot_);
 }
 
+bool OutputFile::isStream() const { return target_.empty(); }
+
 void OutputFile::write(std::string_view text) {
-  if (buffer_.size() + text.size() > kBufferSize) flush();
-  if (text.size() >= kBufferSize)
+  // A stream's text waits for the commit: nothing reaches it before then.
+  if (!isStream() && buffer_.size() + text.size() > kBufferSize) flush();
+  if (!isStream() && text.size() >= kBufferSize)
     writeOut(text);
   else
     buffer_ += text;
@@ -167,11 +178,9 @@ void OutputFile::writeOut(std::string_view text) {
 }
 
 void OutputFile::finish() {
-  if (finished_) return;
+  if (finished_ || isStream()) return;
   flush();
-  if (!temporary_.empty()) {
-    if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) fail(errno);
-  }
+  if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) fail(errno);
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) fail(errno);
@@ -179,15 +188,68 @@ void OutputFile::finish() {
 }
 
 void OutputFile::commit() {
+  if (isStream()) {
+    flush();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail(errno);
+    return;
+  }
   finish();
   if (temporary_.empty()) return;
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   temporary_.clear();
   releaseSlot(slot_);
+  // The rename lasts only once the directory that holds it is on disk.
+  const std::size_t slash = target_.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
 }
 
-void OutputFile::fail(int error) const {
-  throw Error("cannot write " + requested_ + ": " + std::strerror(error));
+void OutputFile::fail(int error) const { fail(std::strerror(error)); }
+
+void OutputFile::fail(const std::string& reason) const {
+  throw Error("cannot write " + requested_ + ": " + reason);
+}
+
+namespace {
+
+// The target as one spelling: ./a, a and dir/../a are one file.
+std::string canonicalTarget(const std::string& target) {
+  std::error_code error;
+  const auto canonical = std::filesystem::weakly_canonical(target, error);
+  return error ? target : canonical.string();
+}
+
+}  // namespace
+
+OutputFile& OutputSet::add(const std::string& path, const std::string& what) {
+  auto file = std::make_unique<OutputFile>(path);
+  const std::string target = file->target().empty() ? "" : canonicalTarget(file->target());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const OutputFile& other = *files_[i];
+    const bool sameStream = file->path() == "standard output" && other.path() == file->path();
+    if ((!target.empty() && !other.target().empty() && target == canonicalTarget(other.target())) ||
+        sameStream)
+      throw Error(what + " and " + names_[i] + " both write " + path);
+  }
+  files_.push_back(std::move(file));
+  names_.push_back(what);
+  return *files_.back();
+}
+
+void OutputSet::commitAll() {
+  for (auto& file : files_) file->finish();
+  // Streams first: a stream that fails can no longer stop a rename, while
+  // a rename cannot be undone once a later stream fails.
+  for (auto& file : files_)
+    if (file->target().empty()) file->commit();
+  for (auto& file : files_)
+    if (!file->target().empty()) file->commit();
 }
 
 void replaceFile(const std::string& path, std::string_view text) {

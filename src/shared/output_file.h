@@ -1,17 +1,24 @@
-// The one way every tool writes a file: atomically.
+// The one way every tool writes a file: atomically, and a run's files as a
+// set.
 //
-// The text goes to a temporary file beside the target, is synced, and is
-// renamed over the target only when complete, so an existing file is never
-// truncated or left half written. A symbolic link keeps leading to the file
-// it names, which is the one replaced; an existing target keeps its
-// permissions. "-" is standard output; it, /dev/stdout, /dev/fd/N and the like, and an existing path
-// that is not a regular file (a terminal, a pipe), are written directly and
-// never renamed over. A temporary is removed on every error, and on the
-// signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
+// The text goes to a temporary file beside the target (created exclusively,
+// with a short random name), is synced, and is renamed over the target only
+// when complete, so an existing file is never truncated or left half
+// written; the directory is synced after the rename. A symbolic link keeps
+// leading to the file it names, which is the one replaced; an existing
+// target keeps its permissions. "-" is standard output; it, /dev/stdout,
+// /dev/fd/N and the like, and an existing path that is not a regular file (a
+// terminal, a pipe, a FIFO with a reader) are streams: their text is held
+// until the commit and then written directly, never renamed over. A FIFO
+// nobody reads is an error, not a wait. A temporary is removed on every
+// error, and on the signals that end a run (SIGINT, SIGTERM, SIGHUP,
+// SIGPIPE), which then end it as the signal would.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tagsnp {
 
@@ -27,13 +34,19 @@ class OutputFile {
   void write(std::string_view text);
   // Writes out the buffer, syncs and closes the temporary. Throws Error.
   void finish();
-  // Renames the finished temporary over the target. Throws Error.
+  // Renames the finished temporary over the target and syncs its directory,
+  // or writes a stream's text. Throws Error.
   void commit();
+  // The file this replaces, links followed ("" for a stream).
+  const std::string& target() const { return target_; }
+  const std::string& path() const { return requested_; }
 
  private:
   void flush();
   void writeOut(std::string_view text);
+  bool isStream() const;
   [[noreturn]] void fail(int error) const;
+  [[noreturn]] void fail(const std::string& reason) const;
 
   std::string requested_;  // the path as given, for messages
   std::string target_;     // the file replaced: links followed
@@ -43,6 +56,22 @@ class OutputFile {
   int slot_ = -1;  // signal-cleanup slot of the temporary
   bool finished_ = false;
   std::string buffer_;
+};
+
+// The outputs of one run: each is finished before any is committed, so an
+// error in any of them leaves every target as it was.
+class OutputSet {
+ public:
+  // Starts the output at `path`; two outputs that replace one file are an
+  // error naming both options (`what` names this one, e.g. "--pairs").
+  OutputFile& add(const std::string& path, const std::string& what);
+  // Finishes every output, then writes the streams and renames the files,
+  // each in the order added.
+  void commitAll();
+
+ private:
+  std::vector<std::unique_ptr<OutputFile>> files_;
+  std::vector<std::string> names_;
 };
 
 // Replaces `path` with `text` through an OutputFile.

@@ -1,20 +1,22 @@
 // End-to-end tests of the tagsnp-panel binary on the fixtures in data/.
-#include <htslib/vcf.h>
-
 #include "cli/panel_fixtures.h"
 #include "support/scratch_dir.h"
 #include "tagsnp/version.h"
 
 namespace {
 
+using cli_test::bgzipCopy;
 using cli_test::fixture;
+using cli_test::haveBgzipAndTabix;
+using cli_test::kPanel;
+using cli_test::lastLine;
+using cli_test::lines;
 using cli_test::programFound;
 using cli_test::quoted;
 using cli_test::readFile;
 using cli_test::ScratchDirectory;
+using cli_test::writeIndexedBcf;
 using Strings = std::vector<std::string>;
-
-const std::string kPanel = PANEL_PROGRAM;
 
 // People and names files of mixed.vcf with types_numeric.tsv.
 const std::string kMixedNumericPeople =
@@ -25,54 +27,6 @@ const std::string kMixedNumericPeople =
     "0201\tACT0-\n"
     "0201\tA-T0-\n";
 const std::string kMixedNames = "rs1\n1:200:C:T\nrs3\nrs4\n1:500:G:GA,T\n";
-
-std::string lines(const Strings& items) {
-  std::string text;
-  for (const auto& item : items) text += item + "\n";
-  return text;
-}
-
-// htslib may print details of a read error before the tool's own line.
-std::string lastLine(const std::string& text) {
-  const auto end = text.ends_with('\n') ? text.size() - 1 : text.size();
-  const auto start = text.rfind('\n', end == 0 ? 0 : end - 1);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end - (start == std::string::npos ? 0 : start + 1));
-}
-
-// A BCF copy of `vcf` with a .csi index, written through htslib.
-void writeIndexedBcf(const std::string& vcf, const std::string& bcf) {
-  htsFile* in = hts_open(vcf.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  bcf_hdr_t* header = bcf_hdr_read(in);
-  htsFile* out = hts_open(bcf.c_str(), "wb");
-  ASSERT_EQ(bcf_hdr_write(out, header), 0);
-  bcf1_t* record = bcf_init();
-  while (bcf_read(in, header, record) == 0) ASSERT_EQ(bcf_write(out, header, record), 0);
-  bcf_destroy(record);
-  hts_close(out);
-  bcf_hdr_destroy(header);
-  hts_close(in);
-  ASSERT_EQ(bcf_index_build(bcf.c_str(), 14), 0);
-}
-
-void requireBgzipAndTabix() {
-  if (!programFound(BGZIP_PROGRAM) || !programFound(TABIX_PROGRAM))
-    GTEST_SKIP() << "bgzip or tabix not installed";
-}
-
-// A bgzip copy of `vcf` in `directory`, tabix-indexed when `index` is set.
-std::string bgzipCopy(const ScratchDirectory& directory, const std::string& vcf,
-                      const std::string& name, bool index) {
-  const auto target = directory / name;
-  EXPECT_EQ(
-      std::system((quoted(BGZIP_PROGRAM) + " -c " + quoted(vcf) + " > " + quoted(target)).c_str()),
-      0);
-  if (index) {
-    EXPECT_EQ(std::system((quoted(TABIX_PROGRAM) + " -p vcf " + quoted(target)).c_str()), 0);
-  }
-  return target;
-}
 
 TEST(PanelCli, TextLabelsAreNumberedWithALegend) {
   ScratchDirectory dir;
@@ -141,7 +95,11 @@ TEST(PanelCli, CoreHaplotypesBecomeTypes) {
   // Core alleles at 1000, 1050 (an insertion, so digits) and 1100: A0A is
   // the most frequent; G0A and A1A tie and keep their order of first
   // appearance. S4's second haplotype has a missing core allele.
-  EXPECT_EQ(readFile(dir / "out.legend.tsv"), "number\tlabel\n1\tA0A\n2\tG0A\n3\tA1A\n");
+  // '#' lines first name the core variants whose alleles the labels spell.
+  EXPECT_EQ(readFile(dir / "out.legend.tsv"),
+            "# character N of a label is the allele of core variant N (N, name, CHR:POS):\n"
+            "# 1\tcore1\t1:1000\n# 2\tcore2\t1:1050\n# 3\tcore3\t1:1100\n"
+            "number\tlabel\n1\tA0A\n2\tG0A\n3\tA1A\n");
   EXPECT_EQ(readFile(dir / "out.people.txt"),
             "2\tCTA\n3\tTTG\n1\tCCG\n2\tCCA\n3\tTTG\n1\tTCG\n1\tCCA\n");
   EXPECT_EQ(readFile(dir / "out.names.txt"),
@@ -187,7 +145,7 @@ TEST(PanelCli, MinMafFiltersThePeopleColumnsToo) {
 }
 
 TEST(PanelCli, RegionReadsOnlyItsVariantsThroughTheIndex) {
-  requireBgzipAndTabix();
+  if (!haveBgzipAndTabix()) GTEST_SKIP() << "bgzip or tabix not installed";
   ScratchDirectory dir;
   const auto bgzipped = bgzipCopy(dir, fixture("mixed.vcf"), "mixed.vcf.gz", true);
   writeIndexedBcf(fixture("mixed.vcf"), dir / "mixed.bcf");
@@ -203,7 +161,7 @@ TEST(PanelCli, RegionReadsOnlyItsVariantsThroughTheIndex) {
 }
 
 TEST(PanelCli, RegionWithCoreInsideIt) {
-  requireBgzipAndTabix();
+  if (!haveBgzipAndTabix()) GTEST_SKIP() << "bgzip or tabix not installed";
   ScratchDirectory dir;
   const auto bgzipped = bgzipCopy(dir, fixture("core.vcf"), "core.vcf.gz", true);
   const auto result =
@@ -253,7 +211,7 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
     cases.push_back({{unindexed, "--types", numeric, "--region", "1:1-500"},
                      unindexed + ": --region needs an index, but neither"});
     cases.push_back({{indexed, "--types", numeric, "--region", "2:1-500"},
-                     indexed + ": chromosome 2 of --region is not in the index"});
+                     indexed + ": chromosome 2 of --region is not in " + indexed});
     cases.push_back({{truncated, "--types", numeric}, truncated + ": cannot read"});
   }
   for (const auto& [arguments, message] : cases) {
@@ -283,6 +241,18 @@ TEST(PanelCli, UnwritableOutputIsAnError) {
   EXPECT_TRUE(dir.files().empty());
 }
 
+TEST(PanelCli, OneUnwritableFileLeavesEveryOtherAsItWas) {
+  ScratchDirectory dir;
+  cli_test::writeFile(dir / "out.people.txt", "old people\n");
+  std::filesystem::create_directory(dir / "out.names.txt");
+  const auto result =
+      dir.run(kPanel, {fixture("mixed.vcf"), "--types", fixture("types_text.tsv"), "-o", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "tagsnp-panel: error: cannot write out.names.txt: Is a directory\n");
+  EXPECT_EQ(readFile(dir / "out.people.txt"), "old people\n");
+  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
+}
+
 TEST(PanelCli, UsageErrorsExitWithTwo) {
   const auto vcf = fixture("mixed.vcf");
   const auto types = fixture("types_numeric.tsv");
@@ -292,7 +262,7 @@ TEST(PanelCli, UsageErrorsExitWithTwo) {
       {vcf, "-o", "out"},                                       // neither --types nor --core
       {vcf, "--types", types, "--core", "1:1-5", "-o", "out"},  // both
       {vcf, "--core", "1:5-1", "-o", "out"},
-      {vcf, "--core", "1", "-o", "out"},
+      {vcf, "--core", "1:", "-o", "out"},
       {vcf, "--types", types, "--region", "1:0-10", "-o", "out"},
       {vcf, "--core", "1:100-200", "--region", "1:150-300", "-o", "out"},  // core not inside region
       {vcf, "--core", "1:100-200", "--region", "2:1-300", "-o", "out"},

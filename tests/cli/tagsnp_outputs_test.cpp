@@ -1,0 +1,76 @@
+// tagsnp's outputs as one set: a failing run replaces none of them, and no
+// output may replace an input.
+#include <sys/stat.h>
+
+#include "cli/tagsnp_run.h"
+
+namespace {
+
+using namespace cli_test;
+
+const std::string kOldPairs = "an earlier pairs table\n";
+
+TEST(Outputs, AFailingRunReplacesNoneOfThem) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string message;  // part of standard error
+  };
+  const std::vector<Case> cases{
+      {"ReportToAFullDevice",
+       {"people.txt", "names.txt", "--pairs", "p.tsv", "-o", "/dev/full"},
+       "cannot write /dev/full: No space left on device"},
+      {"ReportOverTheNamesFile",
+       {"people.txt", "names.txt", "--pairs", "p.tsv", "-o", "names.txt"},
+       "the report names.txt is the input names.txt; refusing to replace it"},
+      {"PairsThroughALinkToThePeopleFile",
+       {"people.txt", "names.txt", "--pairs", "link.txt"},
+       "--pairs link.txt is the input people.txt; refusing to replace it"},
+      {"ReportOverAnIncludeList",
+       {"people.txt", "names.txt", "--method", "greedy", "--include", "keep.txt", "--pairs",
+        "p.tsv", "-o", "keep.txt"},
+       "is the input keep.txt"},
+      {"BothToOneFile",
+       {"people.txt", "names.txt", "--pairs", "p.tsv", "-o", "./p.tsv"},
+       "the report and --pairs both write ./p.tsv"},
+      {"FifoThatNobodyReads",
+       {"people.txt", "names.txt", "--pairs", "p.tsv", "-o", "fifo"},
+       "cannot write fifo: nobody is reading from this FIFO"},
+  };
+  for (const auto& [name, args, message] : cases) {
+    SCOPED_TRACE(name);
+    Workdir dir;
+    spit(dir.path() / "people.txt", kExamplePeople);
+    spit(dir.path() / "names.txt", kExampleNames);
+    spit(dir.path() / "keep.txt", "rs12\n");
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    spit(dir.path() / "p.tsv", kOldPairs);
+    fs::create_symlink("people.txt", dir.path() / "link.txt");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    const Outcome outcome = dir.run(args, "timeout 10 ");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find(message), std::string::npos) << outcome.err;
+    EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+    EXPECT_EQ(slurp(dir.path() / "p.tsv"), kOldPairs);
+    EXPECT_EQ(slurp(dir.path() / "people.txt"), kExamplePeople);
+    EXPECT_EQ(slurp(dir.path() / "names.txt"), kExampleNames);
+    EXPECT_EQ(slurp(dir.path() / "keep.txt"), "rs12\n");
+    EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "keep.txt", "p.tsv", "link.txt", "fifo"}),
+              std::vector<std::string>{});
+  }
+}
+
+TEST(Outputs, AFifoWithAReaderGetsTheReport) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", kExamplePeople);
+  spit(dir.path() / "names.txt", kExampleNames);
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  const Outcome outcome =
+      dir.run({"people.txt", "names.txt", "-o", "fifo"}, "(cat fifo > got.txt &) && sleep 0.2 && ");
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  for (int wait = 0; wait < 50 && slurp(dir.path() / "got.txt") != kExampleReport; ++wait)
+    ::usleep(100000);
+  EXPECT_EQ(slurp(dir.path() / "got.txt"), kExampleReport);
+}
+
+}  // namespace
