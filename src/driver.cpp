@@ -6,12 +6,14 @@
 #include "command_line.h"
 #include "run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+tagsnp::ExitStatus runCommandLine(int argc, char** argv) {
   using tagsnp::ExitStatus;
   auto parsed = tagsnp::parseCommandLine(argc, argv);
-  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return exitCode(*status);
+  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return *status;
   try {
-    return exitCode(tagsnp::runTagsnp(std::get<tagsnp::CommandLine>(parsed)));
+    return tagsnp::runTagsnp(std::get<tagsnp::CommandLine>(parsed));
   } catch (const tagsnp::Error& e) {
     tagsnp::printError(tagsnp::kProgram, e.diagnostic);
   } catch (const std::bad_alloc&) {
@@ -20,5 +22,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::cerr << "tagsnp: error: " << e.what() << "\n";
   }
-  return exitCode(ExitStatus::kFailure);
+  return ExitStatus::kFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Help, version and messages on standard output count only once written.
+  return exitCode(tagsnp::closeStandardOutput(tagsnp::kProgram, runCommandLine(argc, argv)));
 }

@@ -86,13 +86,11 @@ int run(const PanelOptions& options) {
   return exitCode(ExitStatus::kOk);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+ExitStatus runCommandLine(int argc, char** argv) {
   const auto parsed = parseOptions(argc, argv, std::cout, std::cerr);
-  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return exitCode(*status);
+  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return *status;
   try {
-    return run(std::get<PanelOptions>(parsed));
+    return static_cast<ExitStatus>(run(std::get<PanelOptions>(parsed)));
   } catch (const tagsnp::Error& error) {
     tagsnp::printError(kProgram, error.diagnostic);
   } catch (const std::bad_alloc&) {
@@ -100,5 +98,12 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     std::cerr << kProgram << ": error: " << error.what() << '\n';
   }
-  return exitCode(ExitStatus::kFailure);
+  return ExitStatus::kFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Help and version on standard output count only once written.
+  return exitCode(tagsnp::closeStandardOutput(kProgram, runCommandLine(argc, argv)));
 }

@@ -33,13 +33,23 @@ Diagnostic atLine(std::string file, std::size_t line, std::string message);
 // "FILE:WHERE", "FILE" when no place applies.
 std::string location(const Diagnostic& diagnostic);
 
-// "PROGRAM: KIND: FILE:WHERE: message", the parts that apply.
+// `text` with control characters (newline, CR, tab, escape, ...) written as
+// \n, \r, \t or \xHH, so that a message stays one line and cannot move
+// the terminal's cursor.
+std::string escapeControls(std::string_view text);
+
+// "PROGRAM: KIND: FILE:WHERE: message", the parts that apply, escaped.
 std::string formatDiagnostic(std::string_view program, std::string_view kind,
                              const Diagnostic& diagnostic);
 
 // Writes a formatted diagnostic and a newline to standard error.
 void printWarning(std::string_view program, const Diagnostic& diagnostic);
 void printError(std::string_view program, const Diagnostic& diagnostic);
+
+// Flushes standard output at the end of a run. When that fails (a full
+// disk, a closed pipe) the text was lost: prints an error and returns
+// kFailure; otherwise returns `status`.
+ExitStatus closeStandardOutput(std::string_view program, ExitStatus status);
 
 // The problem that ends a run: bad input, an output that cannot be
 // written, a request the library cannot meet. what() is the bare message.

@@ -91,6 +91,17 @@ TEST(PanelMessages, HelpNamesTheFilesWritten) {
     EXPECT_TRUE(contains(help.out, part)) << part;
 }
 
+TEST(PanelMessages, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  ScratchDirectory dir;
+  for (const char* flag : {"--help", "--version"}) {
+    const auto result =
+        dir.run("/bin/sh", {"-c", cli_test::quoted(kPanel) + " " + flag + " >/dev/full"});
+    EXPECT_EQ(result.status, 1) << flag;
+    EXPECT_EQ(result.err.rfind("tagsnp-panel: error: cannot write standard output", 0), 0u)
+        << result.err;
+  }
+}
+
 TEST(PanelMessages, SummaryCountsSingletonTypesAndQuietSilencesIt) {
   ScratchDirectory dir;
   const auto run = [&](Strings extra) {

@@ -74,3 +74,28 @@ TEST(Outputs, AFifoWithAReaderGetsTheReport) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cli_test;
+
+TEST(Outputs, HelpOrVersionThatCannotBeWrittenIsAFailure) {
+  for (const char* flag : {"--help", "--version"}) {
+    SCOPED_TRACE(flag);
+    Workdir dir;
+    const Outcome outcome = dir.run({flag}, "sh -c '\"$0\" \"$1\" >/dev/full' ");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("tagsnp: error: cannot write standard output", 0), 0u)
+        << outcome.err;
+  }
+}
+
+TEST(Outputs, ControlCharactersInAPathAreEscaped) {
+  Workdir dir;
+  spit(dir.path() / "names.txt", kExampleNames);
+  const Outcome outcome = dir.run({"no\nsuch\x1b[2J", "names.txt"});
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err, "tagsnp: error: no\\nsuch\\x1b[2J: No such file or directory\n");
+}
+
+}  // namespace
