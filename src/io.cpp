@@ -66,11 +66,23 @@ std::optional<TypeKey> parseTypeKey(std::string_view label) {
 
 namespace {
 
-// Whether a span holds neither a newline nor a NUL byte; one vectorised pass.
-bool holdsNoNewlineOrNul(const char* bytes, std::size_t size) {
-  unsigned char found = 0;
-  for (std::size_t i = 0; i < size; ++i) found |= (bytes[i] == '\n') | (bytes[i] == '\0');
-  return found == 0;
+// Whether a span holds only printable ASCII (so no newline, NUL or other
+// control byte); one vectorised pass.
+bool holdsOnlyPrintable(const char* bytes, std::size_t size) {
+  unsigned char outside = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    outside |= static_cast<unsigned char>(static_cast<unsigned char>(bytes[i]) - 0x20) > 0x5e;
+  return outside == 0;
+}
+
+// The first byte of a haplotype outside printable ASCII, a final CR aside.
+std::size_t firstUnprintable(std::string_view haplotype) {
+  if (haplotype.ends_with('\r')) haplotype.remove_suffix(1);
+  for (std::size_t i = 0; i < haplotype.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(haplotype[i]);
+    if (byte < 0x20 || byte > 0x7e) return i;
+  }
+  return std::string_view::npos;
 }
 
 // The end of a record line that starts at `start` when it has the usual
@@ -87,7 +99,9 @@ std::size_t usualLineEnd(std::string_view text, std::size_t start, std::size_t l
     return std::string_view::npos;
   std::size_t end = i + 1 + length;
   if (end > text.size() || (end < text.size() && text[end] != '\n')) return std::string_view::npos;
-  if (!holdsNoNewlineOrNul(text.data() + i + 1, length)) return std::string_view::npos;
+  // A CR before the newline is kept with the haplotype; the line is usual.
+  const std::size_t plain = length > 0 && text[end - 1] == '\r' ? length - 1 : length;
+  if (!holdsOnlyPrintable(text.data() + i + 1, plain)) return std::string_view::npos;
   tab = i;
   return end;
 }
@@ -100,6 +114,8 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
   std::vector<Diagnostic> warnings;
   std::size_t labelsWithoutNumber = 0;
   Diagnostic firstWithoutNumber;
+  std::size_t linesWithUnprintable = 0;
+  Diagnostic firstUnprintableByte;
   auto take = [&](std::size_t lineNumber, std::string_view label, std::string_view haplotype) {
     auto fail = [&](const std::string& what) { throw Error(atLine(file.path, lineNumber, what)); };
     PersonRecord record;
@@ -136,7 +152,17 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
     if (tab == std::string_view::npos)
       throw Error(atLine(file.path, lineNumber,
                          "expected a type label, a tab and a haplotype, but the line has no tab"));
-    take(lineNumber, line.substr(labelStart, tab - labelStart), line.substr(tab + 1));
+    const std::string_view haplotype = line.substr(tab + 1);
+    if (const std::size_t at = firstUnprintable(haplotype);
+        at != std::string_view::npos && linesWithUnprintable++ == 0) {
+      constexpr char kHex[] = "0123456789abcdef";
+      const auto byte = static_cast<unsigned char>(haplotype[at]);
+      firstUnprintableByte =
+          atLine(file.path, lineNumber,
+                 std::string("haplotype column ") + std::to_string(at + 1) + " holds byte 0x" +
+                     kHex[byte >> 4] + kHex[byte & 0xf] + ", which is not printable ASCII");
+    }
+    take(lineNumber, line.substr(labelStart, tab - labelStart), haplotype);
   };
   std::string_view text = file.text();
   std::size_t lineNumber = 0;
@@ -164,8 +190,48 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
         (labelsWithoutNumber == 1 ? " label was" : " labels were") + " read this way)";
     warnings.push_back(firstWithoutNumber);
   }
+  if (linesWithUnprintable > 0) {
+    firstUnprintableByte.message +=
+        "; it is read as an allele like any other (" + std::to_string(linesWithUnprintable) +
+        (linesWithUnprintable == 1 ? " line holds" : " lines hold") + " such bytes)";
+    warnings.push_back(firstUnprintableByte);
+  }
   copy = table;
   counts.peopleNum = table.size();
+  return warnings;
+}
+
+std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,
+                                          const InputFile& namesFile,
+                                          std::span<const std::string_view> names) {
+  std::vector<Diagnostic> warnings;
+  if (!people.empty()) {
+    std::string_view haplotype = people.front().haplotype;
+    if (haplotype.ends_with('\r')) haplotype.remove_suffix(1);
+    const std::size_t columns = haplotype.size();
+    if (names.size() != columns) {
+      const bool fewer = names.size() < columns;
+      warnings.push_back({namesFile.path,
+                          {},
+                          std::to_string(names.size()) + (names.size() == 1 ? " name" : " names") +
+                              " for the " + std::to_string(columns) +
+                              (columns == 1 ? " SNP column of " : " SNP columns of ") +
+                              peopleFile.path +
+                              (fewer ? "; columns without a name are reported as empty lines"
+                                     : "; the names after the last column are not used")});
+    }
+  }
+  std::size_t endingInCr = 0;
+  std::size_t firstLine = 0;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i].ends_with('\r') && endingInCr++ == 0) firstLine = i + 1;
+  if (endingInCr > 0) {
+    warnings.push_back(atLine(namesFile.path, firstLine,
+                              "the name ends in a carriage return (CR LF line endings); the "
+                              "report carries it as it is (" +
+                                  std::to_string(endingInCr) +
+                                  (endingInCr == 1 ? " name does" : " names do") + ")"));
+  }
   return warnings;
 }
 

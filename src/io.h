@@ -32,6 +32,14 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
 // Throws Error on a NUL byte.
 std::vector<std::string_view> readFile1(const InputFile& file);
 
+// Warnings about a names file read next to a people file: a count of
+// names other than the number of SNP columns (a CR ending the haplotypes
+// is not counted as a column), and names that end in a carriage return,
+// which the report carries as they are.
+std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,
+                                          const InputFile& namesFile,
+                                          std::span<const std::string_view> names);
+
 // The report text: header, separator block, one name per chosen column.
 std::string writeFile(std::span<const std::string_view> names, int tagNum,
                       std::span<const SnpCover> snpTable);

@@ -9,6 +9,8 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   t.tagNum = 0;
   t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts);
   t.snpNames = readFile1(namesFile);
+  for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
+    t.warnings.push_back(std::move(warning));
   sortData(t.peopleTable);
   sortData(t.peopleCopy);
   if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path))

@@ -67,10 +67,19 @@ std::vector<Case> cases() {
        "(2 label texts share a number with another)\n"},
       {"no_pair_to_tell_apart", "1\tA-\n1\tA-\n2\tAC\n2\tGC\n", "x\ny\n", kBoth, 0,
        "total 1 tag SNP\n" + kSeparator + "x\n", "", ""},
+      // Names that do not fit the columns are used as they are, with a warning.
       {"column_without_name", "1\tAC\n1\tAC\n2\tAG\n2\tAG\n", "x\n", kBoth, 0,
-       "total 1 tag SNP\n" + kSeparator + "\n", "", ""},
+       "total 1 tag SNP\n" + kSeparator + "\n", "",
+       "tagsnp: warning: names.txt: 1 name for the 2 SNP columns of people.txt; columns without a "
+       "name are reported as empty lines\n"},
       {"crlf_throughout", "1\tAC\r\n1\tAC\r\n2\tAG\r\n2\tAG\r\n", "x\r\ny\r\n", kBoth, 0,
-       "total 1 tag SNP\n" + kSeparator + "y\r\n", "", ""},
+       "total 1 tag SNP\n" + kSeparator + "y\r\n", "",
+       "tagsnp: warning: names.txt:1: the name ends in a carriage return (CR LF line endings); the "
+       "report carries it as it is (2 names do)\n"},
+      {"unprintable_haplotype_byte", "1\tA\x01\n1\tA\x01\n2\tA\x02\n2\tA\x02\n", "x\ny\n", kBoth, 0,
+       "total 1 tag SNP\n" + kSeparator + "y\n", "",
+       "tagsnp: warning: people.txt:1: haplotype column 2 holds byte 0x01, which is not printable "
+       "ASCII; it is read as an allele like any other (4 lines hold such bytes)\n"},
       {"same_file_twice",
        "1\tA\n1\tC\n",
        std::nullopt,
@@ -78,7 +87,7 @@ std::vector<Case> cases() {
        0,
        "total 1 tag SNP\n" + kSeparator + "1\tA\n",
        "",
-       ""},
+       "2 names for the 1 SNP column of people.txt; the names after the last column are not used"},
       {"label_without_number_warns", "x\tAC\n0\tAC\n7\tAG\n7\tAG\n", "a\nb\n", kBoth, 0,
        "total 1 tag SNP\n" + kSeparator + "b\n", "",
        "tagsnp: warning: people.txt:1: type label 'x' has no leading number and is read as "
