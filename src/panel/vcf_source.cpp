@@ -1,15 +1,18 @@
 #include "panel/vcf_source.h"
 
+#include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/hts_log.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unordered_set>
 
 #include "shared/diagnostics.h"
@@ -91,6 +94,25 @@ struct VcfSource::Reader {
                                       : "cannot read the variant after " + lastPosition});
   }
 
+  // An index file beside the data that could not be loaded: named as
+  // unreadable, not as missing.
+  [[noreturn]] void failOnUnreadableIndex(const std::string& needsIndex,
+                                          std::initializer_list<const char*> suffixes,
+                                          const std::string& missing) const {
+    for (const char* suffix : suffixes) {
+      const std::string index = path + suffix;
+      if (::access(index.c_str(), F_OK) != 0) continue;
+      const bool readable = ::access(index.c_str(), R_OK) == 0;
+      throw Error({path, "",
+                   needsIndex + "but " + index + " is unreadable" +
+                       (readable ? " (damaged, or not an index of this file)"
+                                 : std::string(": ") + std::strerror(errno)) +
+                       "; make it again with " +
+                       (suffixes.size() == 1 ? "bcftools index" : "tabix -p vcf")});
+    }
+    throw Error({path, "", needsIndex + missing});
+  }
+
   void openIndex(const std::string& regionOption) {
     const auto format = hts_get_format(file.get());
     const std::string needsIndex = regionOption + " needs an index, ";
@@ -98,7 +120,8 @@ struct VcfSource::Reader {
     if (format->format == bcf) {
       QuietHtsLog quiet;
       bcfIndex.reset(bcf_index_load(path.c_str()));
-      if (!bcfIndex) throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
+      if (!bcfIndex)
+        failOnUnreadableIndex(needsIndex, {".csi"}, "but " + path + ".csi was not found");
       return;
     }
     if (format->compression != bgzf) {
@@ -109,9 +132,9 @@ struct VcfSource::Reader {
     QuietHtsLog quiet;
     tabixIndex.reset(tbx_index_load(path.c_str()));
     if (!tabixIndex) {
-      throw Error({path, "",
-                   needsIndex + "but neither " + path + ".tbi nor " + path +
-                       ".csi was found (make one with tabix -p vcf)"});
+      failOnUnreadableIndex(needsIndex, {".tbi", ".csi"},
+                            "but neither " + path + ".tbi nor " + path +
+                                ".csi was found (make one with tabix -p vcf)");
     }
   }
 
@@ -216,6 +239,13 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   const auto format = hts_get_format(reader.file.get());
   if (format->format != vcf && format->format != bcf)
     throw Error({reader.path, "", "not a VCF or BCF file"});
+  // A BGZF file cut after whole blocks reads cleanly but lacks variants.
+  if (format->compression == bgzf && reader.path != "-" &&
+      bgzf_check_EOF(hts_get_bgzfp(reader.file.get())) == 0) {
+    throw Error({reader.path, "",
+                 "the BGZF end-of-file block is missing, so the file is probably truncated; if "
+                 "it is whole, compress it again with bgzip"});
+  }
   reader.header.reset(bcf_hdr_read(reader.file.get()));
   if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
   const int sampleCount = bcf_hdr_nsamples(reader.header.get());

@@ -22,6 +22,26 @@ bool startsWithMagic(std::span<const char> bytes) {
          static_cast<unsigned char>(bytes[1]) == kGzipMagic1;
 }
 
+// The empty block that ends every BGZF file (the blocked gzip that bgzip
+// writes); a BGZF file that lacks it was cut short at a block boundary.
+constexpr unsigned char kBgzfEndBlock[28] = {
+    0x1f, 0x8b, 0x08, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0xff, 0x06, 0x00, 0x42, 0x43,
+    0x02, 0x00, 0x1b, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// Whether the first member carries BGZF's "BC" extra field.
+bool isBgzf(std::span<const char> bytes) {
+  constexpr unsigned char kExtraFlag = 0x04;
+  return bytes.size() >= 18 && (static_cast<unsigned char>(bytes[3]) & kExtraFlag) != 0 &&
+         bytes[12] == 'B' && bytes[13] == 'C';
+}
+
+bool endsWithBgzfEndBlock(std::span<const char> bytes) {
+  return bytes.size() >= sizeof kBgzfEndBlock &&
+         std::equal(std::begin(kBgzfEndBlock), std::end(kBgzfEndBlock),
+                    bytes.end() - sizeof kBgzfEndBlock,
+                    [](unsigned char a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
 // Owns a zlib inflate stream for the length of one decompress() call.
 class Inflater {
  public:
@@ -83,6 +103,13 @@ std::vector<char> decompress(std::span<const char> bytes, const std::string& pat
     if (!startsWithMagic(rest))
       throw Error(Diagnostic{path, {}, "unexpected data after the end of the compressed content"});
     offset += inflater.inflateMember(rest, output);
+  }
+  // Whole blocks are missing, not half a block, so inflating found no fault.
+  if (isBgzf(bytes) && !endsWithBgzfEndBlock(bytes)) {
+    throw Error(Diagnostic{path,
+                           {},
+                           "the BGZF end-of-file block is missing, so the file is probably "
+                           "truncated; if it is whole, compress it again with bgzip"});
   }
   return output;
 }

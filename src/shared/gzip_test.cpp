@@ -85,6 +85,15 @@ TEST(Decompress, OutputOfTheBgzipProgram) {
 
   ASSERT_TRUE(looksCompressed(bytes));
   EXPECT_EQ(textOf(decompress(bytes, "people.txt.gz")), text);
+  // Cut after whole blocks: every member inflates, yet data is missing.
+  const std::vector<char> withoutEnd(bytes.begin(), bytes.end() - 28);
+  try {
+    decompress(withoutEnd, "cut.gz");
+    ADD_FAILURE() << "a BGZF file without its end block was read";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.diagnostic.file, "cut.gz");
+    EXPECT_NE(error.diagnostic.message.find("end-of-file block is missing"), std::string::npos);
+  }
 }
 
 TEST(Decompress, BadDataThrowsNamingThePath) {

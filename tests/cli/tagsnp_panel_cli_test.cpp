@@ -185,6 +185,8 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
     const auto whole = readFile(unindexed).value();
     truncated = inputs / "truncated.vcf.gz";
     cli_test::writeFile(truncated, whole.substr(0, whole.size() / 2));
+    cli_test::writeFile(inputs / "badindex.vcf.gz", whole);
+    cli_test::writeFile(inputs / "badindex.vcf.gz.tbi", "not an index\n");
   }
   struct Case {
     Strings arguments;
@@ -212,7 +214,13 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
                      unindexed + ": --region needs an index, but neither"});
     cases.push_back({{indexed, "--types", numeric, "--region", "2:1-500"},
                      indexed + ": chromosome 2 of --region is not in " + indexed});
-    cases.push_back({{truncated, "--types", numeric}, truncated + ": cannot read"});
+    cases.push_back({{truncated, "--types", numeric},
+                     truncated + ": the BGZF end-of-file block is missing, so the file is "
+                                 "probably truncated"});
+    const auto badIndex = inputs / "badindex.vcf.gz";
+    cases.push_back({{badIndex, "--types", numeric, "-r", "1"},
+                     badIndex + ": --regions needs an index, but " + badIndex +
+                         ".tbi is unreadable (damaged, or not an index of this file)"});
   }
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);
