@@ -99,3 +99,70 @@ TEST(Outputs, ControlCharactersInAPathAreEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cli_test;
+
+// 2,000 types of two members over 12 columns: a pairs table of 1,999,000
+// rows, long enough to be stopped while it is being written.
+std::string manyTypesPeople() {
+  std::string people;
+  for (int type = 1; type <= 2000; ++type)
+    for (int member = 0; member < 2; ++member) {
+      people += std::to_string(type) + '\t';
+      for (int column = 0; column < 12; ++column) people += "ACGT"[(type >> (column % 11)) & 3];
+      people += '\n';
+    }
+  return people;
+}
+
+TEST(Outputs, ASignalLeavesTheOldFilesAndNoTemporary) {
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    Workdir dir;
+    spit(dir.path() / "people.txt", manyTypesPeople());
+    spit(dir.path() / "names.txt", "");
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    spit(dir.path() / "p.tsv", kOldPairs);
+    // Job control, or the shell starts the background run ignoring SIGINT.
+    const std::string wrapper =
+        std::string("bash -c 'set -m; \"$0\" \"$@\" & pid=$!; sleep 0.1; kill -") + signal +
+        " $pid; wait $pid' ";
+    const Outcome outcome = dir.run({"people.txt", "names.txt", "--pairs", "p.tsv", "-q"}, wrapper);
+    // Stopped (128 + the signal), or done before the signal came.
+    const bool stopped = outcome.status > 128;
+    RecordProperty(std::string("stopped_by_") + signal, stopped ? "yes" : "no");
+    if (stopped) {
+      EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+      EXPECT_EQ(slurp(dir.path() / "p.tsv"), kOldPairs);
+    } else {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+    EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "p.tsv"}), std::vector<std::string>{});
+  }
+}
+
+TEST(Outputs, AReaderThatGoesAwayLeavesTheOtherOutputsAsTheyWere) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", manyTypesPeople());
+  spit(dir.path() / "names.txt", "");
+  spit(dir.path() / "p.tsv", kOldPairs);
+  const Outcome outcome = dir.run({"people.txt", "names.txt", "--pairs", "-", "-o", "report.txt"},
+                                  "sh -c '\"$0\" \"$@\" | head -c 10 >/dev/null' ");
+  EXPECT_FALSE(fs::exists(dir.path() / "report.txt"));
+  EXPECT_EQ(slurp(dir.path() / "p.tsv"), kOldPairs);
+  EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "p.tsv"}), std::vector<std::string>{});
+}
+
+TEST(Outputs, AReportNameOfTheLongestLengthWorks) {
+  Workdir dir;
+  spit(dir.path() / "people.txt", kExamplePeople);
+  spit(dir.path() / "names.txt", kExampleNames);
+  const std::string name(255, 'r');
+  const Outcome outcome = dir.run({"people.txt", "names.txt", "-o", name});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(slurp(dir.path() / name), kExampleReport);
+}
+
+}  // namespace
