@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -89,6 +91,12 @@ std::string followLinks(std::string path) {
                : path.substr(0, slash + 1) + target;
   }
   return path;
+}
+
+// The directory holding `path`, for syncing and locking it.
+std::string directoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
 constexpr std::size_t kBufferSize = 1 << 20;
@@ -201,9 +209,7 @@ void OutputFile::commit() {
   temporary_.clear();
   releaseSlot(slot_);
   // The rename lasts only once the directory that holds it is on disk.
-  const std::size_t slash = target_.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -242,12 +248,47 @@ OutputFile& OutputSet::add(const std::string& path, const std::string& what) {
   return *files_.back();
 }
 
+namespace {
+
+// Exclusive locks on directories, taken in name order so that two runs
+// never wait for each other in a cycle; released when destroyed.
+class DirectoryLocks {
+ public:
+  explicit DirectoryLocks(std::vector<std::string> directories) {
+    std::sort(directories.begin(), directories.end());
+    directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+    for (const auto& directory : directories) {
+      const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;  // the rename itself will say what is wrong
+      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+      }
+      fds_.push_back(fd);
+    }
+  }
+  ~DirectoryLocks() {
+    for (const int fd : fds_) ::close(fd);
+  }
+  DirectoryLocks(const DirectoryLocks&) = delete;
+  DirectoryLocks& operator=(const DirectoryLocks&) = delete;
+
+ private:
+  std::vector<int> fds_;
+};
+
+}  // namespace
+
 void OutputSet::commitAll() {
   for (auto& file : files_) file->finish();
   // Streams first: a stream that fails can no longer stop a rename, while
   // a rename cannot be undone once a later stream fails.
   for (auto& file : files_)
     if (file->target().empty()) file->commit();
+  // Two runs writing one set (one prefix) rename theirs one run at a time,
+  // so the set on disk is always one run's whole.
+  std::vector<std::string> directories;
+  for (const auto& file : files_)
+    if (!file->target().empty()) directories.push_back(directoryOf(file->target()));
+  const DirectoryLocks locks(std::move(directories));
   for (auto& file : files_)
     if (!file->target().empty()) file->commit();
 }

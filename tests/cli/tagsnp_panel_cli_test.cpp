@@ -261,6 +261,24 @@ TEST(PanelCli, OneUnwritableFileLeavesEveryOtherAsItWas) {
   EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
 }
 
+TEST(PanelCli, RunsRacingOnOnePrefixLeaveOneRunsWholeSet) {
+  ScratchDirectory dir;
+  // Five columns from one run, three from the other.
+  const std::string first = quoted(kPanel) + " " + quoted(fixture("mixed.vcf")) + " --types " +
+                            quoted(fixture("types_numeric.tsv")) + " -q -o out";
+  const std::string second =
+      quoted(kPanel) + " " + quoted(fixture("core.vcf")) + " --core 1:1000-1100 -q -o out";
+  for (int round = 0; round < 20; ++round) {
+    const auto result = dir.run("/bin/sh", {"-c", first + " & " + second + " & wait"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto people = readFile(dir / "out.people.txt").value();
+    const auto names = readFile(dir / "out.names.txt").value();
+    const auto columns = people.find('\n') - people.find('\t') - 1;
+    EXPECT_EQ(static_cast<std::size_t>(std::count(names.begin(), names.end(), '\n')), columns)
+        << "round " << round;
+  }
+}
+
 TEST(PanelCli, UsageErrorsExitWithTwo) {
   const auto vcf = fixture("mixed.vcf");
   const auto types = fixture("types_numeric.tsv");
