@@ -153,7 +153,7 @@ if ((quick)); then
   echo "| shape | N | L | T | file MB | tagsnp s | wc -l s | ratio | peak RSS MB | RSS/file | report |"
   echo "|---|---|---|---|---|---|---|---|---|---|---|"
   for shape_args in "random 400 300 20 0.01" "masked-pair 100 200 2 0" "singletons 100 200 100 0.01" \
-              "one-type 100 200 1 0.01" "all-masked 120 150 6 0"; do
+              "one-type 100 200 1 0.01" "all-masked 120 150 6 0" "masked-pair 4 100000 2 0"; do
     read -r shape n l t m <<<"$shape_args"
     measure "quick-$shape" "$shape" "$n" "$l" "$t" "$m"
     if [[ $identity == - && $tool_s != fail ]]; then echo "  no identity check on $shape" >&2; failures=$((failures + 1)); fi
@@ -194,7 +194,8 @@ echo "## Hard shapes, median of $runs runs"
 echo "| shape | N | L | T | file MB | tagsnp s | wc -l s | ratio | peak RSS MB | RSS/file | report |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
 for shape_args in "masked-pair 10000 10000 2 0" "singletons 20000 10000 20000 0.002" \
-            "one-type 20000 10000 1 0.002" "all-masked 20000 10000 400 0"; do
+            "one-type 20000 10000 1 0.002" "all-masked 20000 10000 400 0" \
+            "one-type 2 50000000 1 0.002" "masked-pair 4 20000000 2 0"; do
   read -r shape n l t m <<<"$shape_args"
   measure "hard-$shape" "$shape" "$n" "$l" "$t" "$m"
   row "$shape" "$n" "$l" "$t"

@@ -20,9 +20,14 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
 }
 
 void sortData1(std::vector<SnpCover>& snpTable) {
-  std::stable_sort(
-      snpTable.begin(), snpTable.end(),
-      [](const SnpCover& x, const SnpCover& y) { return x.pairCount > y.pairCount; });
+  // The order of a stable sort by count, ties in column order, sorted in
+  // place: no buffer as large as the table.
+  const auto ranksBefore = [](const SnpCover& x, const SnpCover& y) {
+    return x.pairCount != y.pairCount ? x.pairCount > y.pairCount : x.column < y.column;
+  };
+  // Often already so (every count equal, as with a single type).
+  if (!std::is_sorted(snpTable.begin(), snpTable.end(), ranksBefore))
+    std::sort(snpTable.begin(), snpTable.end(), ranksBefore);
 }
 
 void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,

@@ -16,7 +16,8 @@ namespace tagsnp {
 void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
               std::vector<SnpCover>& snpTable, int& tagNum);
 
-// Sorts by pairCount, highest first; equal counts keep their order.
+// Sorts by pairCount, highest first; equal counts by column, which is the
+// order setCover makes them in.
 void sortData1(std::vector<SnpCover>& snpTable);
 
 // Takes ranked entries until every pair marked consensusDiffers is told

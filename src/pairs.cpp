@@ -49,6 +49,18 @@ bool intersects(const std::vector<std::uint32_t>& x, const std::vector<std::uint
 }  // namespace
 
 std::int64_t separatedPairs(std::string_view alleles) {
+  // Few types (a wide file of few rows): comparing them pairwise is cheaper
+  // than clearing and summing the histograms below, once per column.
+  constexpr std::size_t kPairwiseBelow = 24;
+  if (alleles.size() < kPairwiseBelow) {
+    std::int64_t pairs = 0;
+    for (std::size_t a = 0; a < alleles.size(); ++a) {
+      if (alleles[a] == kMaskCharacter) continue;
+      for (std::size_t b = a + 1; b < alleles.size(); ++b)
+        pairs += alleles[b] != kMaskCharacter && alleles[b] != alleles[a];
+    }
+    return pairs;
+  }
   // Four histograms, so that runs of one allele do not wait on one counter.
   std::array<std::array<std::uint32_t, 256>, 4> counts{};
   std::size_t i = 0;

@@ -112,3 +112,23 @@ TEST(PairCompare1, ListsColumnsInOrderOfFirstDiscovery) {
 
 }  // namespace
 }  // namespace tagsnp
+
+namespace tagsnp {
+namespace {
+
+TEST(SeparatedPairs, CountsDefiniteDifferingPairsForFewAndManyTypes) {
+  std::uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (std::size_t types = 0; types <= 70; ++types) {
+    std::string alleles;
+    for (std::size_t t = 0; t < types; ++t) alleles += "ACG-"[(next() >> 16) % 4];
+    std::int64_t expected = 0;
+    for (std::size_t a = 0; a < types; ++a)
+      for (std::size_t b = a + 1; b < types; ++b)
+        expected += alleles[a] != '-' && alleles[b] != '-' && alleles[a] != alleles[b];
+    EXPECT_EQ(separatedPairs(alleles), expected) << alleles;
+  }
+}
+
+}  // namespace
+}  // namespace tagsnp
