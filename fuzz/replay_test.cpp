@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line_harness.h"
 #include "harness.h"
 
 namespace {
@@ -78,6 +79,26 @@ TEST(FuzzHarness, MalformedLineIsAnExpectedInputError) {
   CheckResult result = runText("1\tAC\n1\tACG\n@@\nrs1\n");
   EXPECT_EQ(result.outcome, Outcome::kInputError);
   EXPECT_EQ(result.brokenInvariant, "");
+}
+
+// The command-line seeds reach success, input errors and usage errors.
+TEST(FuzzReplay, CommandLineSeedsAndFindingsHoldEveryCheck) {
+  std::array<int, 3> statuses{};
+  for (const char* directory : {FUZZ_COMMAND_LINE_CORPUS_DIR, FUZZ_COMMAND_LINE_REGRESSIONS_DIR}) {
+    for (const fs::path& path : inputsIn(directory)) {
+      SCOPED_TRACE(path.string());
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+      const auto result = tagsnp::fuzz::runCommandLineChecked(
+          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+      EXPECT_EQ(result.brokenInvariant, "");
+      if (result.status >= 0 && result.status <= 2)
+        ++statuses[static_cast<std::size_t>(result.status)];
+    }
+  }
+  EXPECT_GT(statuses[0], 0);
+  EXPECT_GT(statuses[1], 0);
+  EXPECT_GT(statuses[2], 0);
 }
 
 }  // namespace
