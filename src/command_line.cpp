@@ -34,6 +34,17 @@ CLI::Validator numberFrom(Number low, Number high) {
 
 }  // namespace
 
+std::string minAgreementProblem(const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error == std::errc::invalid_argument || stop != end)
+    return "'" + text + "' is not a number";
+  if (error == std::errc::result_out_of_range || !(value > 0.5 && value <= 1))
+    return "'" + text + "' is out of range (above 0.5, at most 1)";
+  return {};
+}
+
 std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* const* argv) {
   CLI::App app{
       "Chooses tag SNPs that tell the types of a haplotype panel apart and writes "
@@ -83,6 +94,12 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "write a tab-separated table of every pair of types and the SNPs that tell "
                  "it apart ('-': standard output)")
       ->type_name("FILE");
+  std::string minAgreement = "1";
+  app.add_option("--min-agreement", minAgreement,
+                 "a type's consensus allele at a SNP is the one at least the fraction F of its "
+                 "members carry, masked where none does (default 1: all agree)")
+      ->check(CLI::Validator(minAgreementProblem, "F"))
+      ->type_name("F");
   app.add_flag("-v,--verbose", options.verbose,
                "print a summary on standard error, with pairs no SNP tells apart");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings");
@@ -99,6 +116,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
     options.selection.method = methods.at(methodName);
     options.selection.timeLimitSeconds = std::stod(timeLimit);
     options.selection.minSeparation = std::stoi(minSeparation);
+    options.minAgreement = std::stod(minAgreement);
     if (options.selection.method == Method::kPrefix &&
         (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
       throw CLI::ValidationError("--min-separation, --include and --exclude",

@@ -19,6 +19,31 @@ std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows) {
   return sizes;
 }
 
+// The consensus of one group when a fraction below 1 of its members must
+// agree: the majority candidate of each column (Boyer-Moore vote; only a
+// majority can reach a fraction above one half), then its count.
+void qualifiedConsensus(std::span<const PersonRecord> members, double minAgreement, char* out) {
+  const std::size_t length = members.front().haplotype.size();
+  std::vector<std::int64_t> votes(length, 0);
+  for (const PersonRecord& member : members)
+    for (std::size_t c = 0; c < length; ++c) {
+      const char allele = member.haplotype[c];
+      if (votes[c] == 0) {
+        out[c] = allele;
+        votes[c] = 1;
+      } else {
+        votes[c] += out[c] == allele ? 1 : -1;
+      }
+    }
+  std::fill(votes.begin(), votes.end(), 0);
+  for (const PersonRecord& member : members)
+    for (std::size_t c = 0; c < length; ++c) votes[c] += member.haplotype[c] == out[c];
+  // A small allowance so that, say, 9 of 10 members reach 0.9.
+  const double needed = minAgreement * static_cast<double>(members.size()) - 1e-9;
+  for (std::size_t c = 0; c < length; ++c)
+    if (static_cast<double>(votes[c]) < needed) out[c] = kMaskCharacter;
+}
+
 }  // namespace
 
 void sortData(PeopleTable& table) {
@@ -75,13 +100,19 @@ void castData1(const PeopleTable& table, CastTable& castTable) {
 }
 
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
-                          std::span<const std::int64_t> groupSizes) {
+                          std::span<const std::int64_t> groupSizes, double minAgreement) {
   if (rows.empty()) return {};
   const std::size_t length = rows.front().haplotype.size();
   std::vector<char> consensus(groupSizes.size() * length);
   std::vector<unsigned char> disagree(length);
   std::size_t row = 0;
   for (std::size_t g = 0; g < groupSizes.size(); ++g) {
+    if (minAgreement < kUnanimous) {
+      qualifiedConsensus(rows.subspan(row, static_cast<std::size_t>(groupSizes[g])), minAgreement,
+                         consensus.data() + g * length);
+      row += static_cast<std::size_t>(groupSizes[g]);
+      continue;
+    }
     const char* first = rows[row].haplotype.data();
     std::fill(disagree.begin(), disagree.end(), 0);
     for (std::int64_t k = 1; k < groupSizes[g]; ++k) {
@@ -95,9 +126,9 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
   return consensus;
 }
 
-void castData2(PeopleTable& table, CastTable& castTable) {
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement) {
   std::vector<std::int64_t> sizes = runLengths(table);
-  castTable.consensusStore = Entropy(table, sizes);
+  castTable.consensusStore = Entropy(table, sizes, minAgreement);
   castTable.rows.resize(sizes.size());
   const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   std::size_t row = 0;

@@ -26,17 +26,25 @@ void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& count
 // One representative per type: the first member of each run of equal keys.
 void castData1(const PeopleTable& table, CastTable& castTable);
 
+// The default consensus: a column is definite only where all members agree.
+inline constexpr double kUnanimous = 1.0;
+
 // Regroups the kept rows and masks each type: castTable row t then views
 // the consensus of type t, and every row of `table` views its type's
-// consensus (its masked haplotype).
-void castData2(PeopleTable& table, CastTable& castTable);
+// consensus (its masked haplotype). `minAgreement` as for Entropy.
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous);
 
 // The consensus of each group of consecutive rows, `groupSizes` rows each:
-// the common allele where all members agree, the mask character where they
-// do not. Returns the groups' consensus haplotypes back to back, each of
-// the length of the first row's haplotype.
+// at each column the allele x that at least the fraction `minAgreement` of
+// all the group's members carry (a member's mask character counts against
+// x), the mask character where no definite allele reaches it. With the
+// default 1 that is the common allele where all members agree. Needs
+// minAgreement > 0.5, so that at most one allele qualifies. Returns the
+// groups' consensus haplotypes back to back, each of the length of the
+// first row's haplotype.
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
-                          std::span<const std::int64_t> groupSizes);
+                          std::span<const std::int64_t> groupSizes,
+                          double minAgreement = kUnanimous);
 
 // Removes every type with a single member from the three tables, lowers
 // counts.typeNum and counts the removed types in counts.alleleNumberOne.

@@ -143,5 +143,37 @@ TEST(CastData2, MasksColumnsWhereMembersDisagree) {
   EXPECT_EQ(t.memberCounts(), (std::vector<std::int64_t>{2, 2, 3}));
 }
 
+TEST(Entropy, KeepsTheAlleleAtLeastTheFractionOfAllMembersCarry) {
+  struct Case {
+    std::vector<std::vector<std::string>> groups;  // members' haplotypes
+    double minAgreement;
+    std::string consensus;  // the groups' back to back
+  };
+  const std::vector<Case> cases = {
+      {{{"AC", "AC", "AG"}}, 1.0, "A-"},
+      {{{"AC", "AC", "AG"}}, 0.6, "AC"},        // 2 of 3 reach 0.6
+      {{{"AC", "AC", "AG"}}, 0.7, "A-"},        // but not 0.7
+      {{{"A", "C", "C", "A", "A"}}, 0.6, "A"},  // the vote's last leader wins
+      {{{"C", "C", "C", "C", "C", "C", "C", "C", "C", "G"}}, 0.9, "C"},  // 9 of 10 exactly
+      {{{"C", "C", "C", "C", "C", "C", "C", "C", "-", "-"}}, 0.8, "C"},
+      {{{"C", "C", "C", "C", "C", "C", "C", "C", "-", "-"}}, 0.9, "-"},  // '-' counts against
+      {{{"-", "-", "A"}}, 0.6, "-"},  // a majority of masks is no allele
+      {{{"AT", "AT", "GT"}, {"CC", "GC", "CC", "CC"}}, 0.6, "ATCC"},
+      {{{"AT", "AT", "GT"}, {"CC", "GC", "CC", "CC"}}, 0.7, "-TCC"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> records;
+    std::vector<std::int64_t> sizes;
+    for (std::size_t g = 0; g < c.groups.size(); ++g) {
+      for (const std::string& member : c.groups[g]) records.push_back({std::to_string(g), member});
+      sizes.push_back(static_cast<std::int64_t>(c.groups[g].size()));
+    }
+    Tables t(records);
+    std::vector<char> consensus = Entropy(t.table, sizes, c.minAgreement);
+    EXPECT_EQ(std::string(consensus.begin(), consensus.end()), c.consensus)
+        << c.groups[0][0] << " at " << c.minAgreement;
+  }
+}
+
 }  // namespace
 }  // namespace tagsnp

@@ -18,7 +18,7 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   castData1(t.peopleTable, t.castTable);
   typeNumber(t.peopleTable, t.castTable, t.counts);
   excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);
-  castData2(t.peopleTable, t.castTable);
+  castData2(t.peopleTable, t.castTable, t.minAgreement);
   typeNumber(t.peopleCopy, t.castTable, t.counts);
   const std::size_t n = t.counts.typeNum;
   t.consensusColumns = transposeConsensus(t.castTable.haplotypes(n));

@@ -24,6 +24,7 @@ struct RunTables {
   int tagNum = 0;
   std::vector<std::string_view> snpNames;
   std::vector<Diagnostic> warnings;  // about input read nonetheless
+  double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
 };
 
 // Reads the two files, groups, compares and selects. Throws Error.

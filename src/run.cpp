@@ -83,6 +83,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   auto names = loadOrReport(options.namesPath, "");
   if (!people || !names) return ExitStatus::kFailure;
   RunTables tables;
+  tables.minAgreement = options.minAgreement;
   runStages(*people, *names, tables);
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)

@@ -15,6 +15,12 @@ using namespace cli_test;
 const std::string kRedundantPeople =
     "1\tAAAAAA\n1\tAAAAAA\n2\tAAAAAC\n2\tAAAGAC\n3\tACCCCA\n3\tACCCCG\n";
 const std::string kRedundantNames = "c0\nc1\nc2\nc3\nc4\nc5\n";
+// Type 1: nine members AACAAA and one stray AAGAAA; type 2: two AAGAAA.
+const std::string kStrayPeople = [] {
+  std::string people;
+  for (int i = 0; i < 9; ++i) people += "1\tAACAAA\n";
+  return people + "1\tAAGAAA\n2\tAAGAAA\n2\tAAGAAA\n";
+}();
 
 std::string reportOf(const std::vector<std::string>& names) {
   std::string report = "total " + std::to_string(names.size()) + " tag SNP\n" + kSeparator;
@@ -154,6 +160,80 @@ std::vector<OptionCase> optionCases() {
        2,
        std::nullopt,
        "--min-separation: '0' is out of range (1 to 1048576)",
+       ""},
+      // --min-agreement: one stray member of type 1 (9 C, 1 G at c2) masks
+      // the one SNP that tells it from type 2 unless 9 of 10 suffice; with
+      // no pair to tell apart the prefix cover still names c0.
+      {"stray_member_masks_its_type",
+       {"-v"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c0"}),
+       "tagsnp: 1 pair of kept types cannot be told apart by any SNP: 1/2\n",
+       ""},
+      {"min_agreement_rescues_the_type",
+       {"--min-agreement", "0.9"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c2"}),
+       "",
+       ""},
+      {"min_agreement_rescues_greedy",
+       {"--min-agreement=0.9", "--method", "greedy"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c2"}),
+       "",
+       ""},
+      {"min_agreement_rescues_minimal",
+       {"--min-agreement", "0.85", "--method", "minimal"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c2"}),
+       "",
+       ""},
+      {"min_agreement_pairs_table",
+       {"--min-agreement", "0.9", "--pairs", "-"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c2"}),
+       "tagsnp: 2 types kept, 1 pairs to tell apart, 1 separable, 1 separated by 1 tag SNPs\n",
+       "label_a\tlabel_b\tconsensus_differs\tmembers_differ\tseparating_snps\tseparated\t"
+       "separated_by\n1\t2\t1\t0\t1\t1\tc2\n"},
+      {"min_agreement_above_the_stray_share",
+       {"--min-agreement", "0.95", "-v"},
+       {{"people.txt", kStrayPeople}},
+       0,
+       reportOf({"c0"}),
+       "tagsnp: 1 pair of kept types cannot be told apart by any SNP: 1/2\n",
+       ""},
+      {"min_agreement_one_is_the_default",
+       {"--min-agreement", "1"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c4", "c3", "c5"}),
+       "",
+       ""},
+      {"min_agreement_half",
+       {"--min-agreement", "0.5"},
+       {},
+       2,
+       std::nullopt,
+       "tagsnp: error: --min-agreement: '0.5' is out of range (above 0.5, at most 1)",
+       ""},
+      {"min_agreement_above_one",
+       {"--min-agreement", "1.01"},
+       {},
+       2,
+       std::nullopt,
+       "--min-agreement: '1.01' is out of range (above 0.5, at most 1)",
+       ""},
+      {"min_agreement_not_a_number",
+       {"--min-agreement", "90%"},
+       {},
+       2,
+       std::nullopt,
+       "--min-agreement: '90%' is not a number",
        ""},
       // Warnings: -q silences them; -v names the pairs no SNP tells apart.
       {"quiet_silences_warnings",
@@ -298,8 +378,9 @@ TEST(OptionsFiles, HelpAndVersionGoToStandardOutput) {
   Workdir dir;
   Outcome help = dir.run({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--output", "--method", "--time-limit", "--min-separation",
-                             "--include", "--exclude", "--pairs", "--verbose", "--version"})
+  for (const char* option :
+       {"--output", "--method", "--time-limit", "--min-separation", "--include", "--exclude",
+        "--pairs", "--verbose", "--version", "--min-agreement"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   // Name and version, the libraries linked, the licence: one line each.
   for (const char* flag : {"-V", "--version"}) {

@@ -45,8 +45,9 @@ struct ToolRun {
 };
 
 // Runs the tool with the working directory set to dir, its standard output
-// and standard error captured in files there.
-ToolRun runTool(const fs::path& dir) {
+// and standard error captured in files there; `option` and `value`, when
+// given, go before the two paths.
+ToolRun runTool(const fs::path& dir, const char* option = nullptr, const char* value = nullptr) {
   const fs::path stdoutPath = dir / "stdout.txt";
   const fs::path stderrPath = dir / "stderr.txt";
   const std::string tool = toolPath();
@@ -55,7 +56,11 @@ ToolRun runTool(const fs::path& dir) {
     if (chdir(dir.c_str()) != 0 || !freopen(stdoutPath.c_str(), "w", stdout) ||
         !freopen(stderrPath.c_str(), "w", stderr))
       _exit(127);
-    execl(tool.c_str(), tool.c_str(), "people.txt", "names.txt", static_cast<char*>(nullptr));
+    if (option != nullptr)
+      execl(tool.c_str(), tool.c_str(), option, value, "people.txt", "names.txt",
+            static_cast<char*>(nullptr));
+    else
+      execl(tool.c_str(), tool.c_str(), "people.txt", "names.txt", static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -115,6 +120,11 @@ TEST(Differential, ToolMatchesLiteralReferenceOnRandomPanels) {
                       << "actual report:\n"
                       << panel_maker::visible(actual);
     if (!same) ++failures;
+    // The unanimous consensus, asked for by name, is the default one.
+    fs::remove(scratch.path() / "tagSNP.out");
+    const ToolRun unanimous = runTool(scratch.path(), "--min-agreement", "1");
+    EXPECT_EQ(unanimous.exitStatus, 0) << unanimous.standardError;
+    EXPECT_EQ(readWhole(scratch.path() / "tagSNP.out"), expected) << "panel " << index;
   }
 }
 
