@@ -1,49 +1,19 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
-#include <charconv>
 #include <iostream>
 #include <map>
 
 #include "select/cbc_solver.h"
 #include "shared/about.h"
+#include "shared/number_option.h"
 
 namespace tagsnp {
 namespace {
 
 constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
 
-// Reads a whole number or a decimal number from an option's text, with a
-// message that says which of "not a number" and "out of range" it is.
-template <typename Number>
-CLI::Validator numberFrom(Number low, Number high) {
-  return CLI::Validator(
-      [low, high](std::string& text) -> std::string {
-        Number value{};
-        const char* end = text.data() + text.size();
-        auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (text.empty() || error == std::errc::invalid_argument || stop != end)
-          return "'" + text + "' is not a number";
-        if (error == std::errc::result_out_of_range || value < low || value > high)
-          return "'" + text + "' is out of range (" + CLI::detail::to_string(low) + " to " +
-                 CLI::detail::to_string(high) + ")";
-        return {};
-      },
-      "NUMBER");
-}
-
 }  // namespace
-
-std::string minAgreementProblem(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error == std::errc::invalid_argument || stop != end)
-    return "'" + text + "' is not a number";
-  if (error == std::errc::result_out_of_range || !(value > 0.5 && value <= 1))
-    return "'" + text + "' is out of range (above 0.5, at most 1)";
-  return {};
-}
 
 std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* const* argv) {
   CLI::App app{
@@ -98,7 +68,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   app.add_option("--min-agreement", minAgreement,
                  "a type's consensus allele at a SNP is the one at least the fraction F of its "
                  "members carry, masked where none does (default 1: all agree)")
-      ->check(CLI::Validator(minAgreementProblem, "F"))
+      ->check(CLI::Validator(minAgreementProblem, ""))
       ->type_name("F");
   app.add_flag("-v,--verbose", options.verbose,
                "print a summary on standard error, with pairs no SNP tells apart");

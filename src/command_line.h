@@ -26,10 +26,6 @@ struct CommandLine {
   double minAgreement = 1.0;  // the consensus' fraction (Entropy)
 };
 
-// Why an option's text is no agreement fraction F with 0.5 < F <= 1, or
-// empty when it is one.
-std::string minAgreementProblem(const std::string& text);
-
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed on standard output), kUsage after a usage error
 // (explained on standard error, with the usage line).

@@ -99,13 +99,8 @@ ExitStatus runTagsnp(CommandLine& options) {
         columnsNamed(*lists[i], tables);
     inputs.push_back(&*lists[i]);
   }
-  for (int column : options.selection.include)
-    if (std::binary_search(options.selection.exclude.begin(), options.selection.exclude.end(),
-                           column))
-      throw Error({options.excludePath,
-                   {},
-                   "SNP '" + std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
-                       "' is both included and excluded"});
+  requireIncludedNotExcluded(options.selection.include, options.selection.exclude, tables,
+                             options.excludePath);
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;

@@ -15,7 +15,8 @@ constexpr const char* kRegionForms = "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END";
 
 const char* const kFooter =
     "Writes PREFIX.people.txt (LABEL<TAB>HAPLOTYPE, one line per haplotype), PREFIX.names.txt "
-    "(one variant name per line) and, when labels are numbered, PREFIX.legend.tsv "
+    "(one variant name per line), PREFIX.samples.tsv (sample<TAB>haplotype 1 or 2 of each "
+    "people-file line) and, when labels are numbered, PREFIX.legend.tsv "
     "(number<TAB>label; "
     "with --core, '#' lines first name the core variants). Regions are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
@@ -86,8 +87,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   auto* input = app.add_option("vcf", options.vcfPath,
                                "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)");
   auto* output = app.add_option("-o,--output", options.outputPrefix,
-                                "write PREFIX.people.txt, PREFIX.names.txt and, when labels are "
-                                "numbered, PREFIX.legend.tsv (several files: not '-')")
+                                "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.samples.tsv "
+                                "and, when labels are numbered, PREFIX.legend.tsv (several "
+                                "files: not '-')")
                      ->type_name("PREFIX");
   auto* types =
       app.add_option("--types", typesPath,

@@ -28,6 +28,11 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
     names.write(name);
     names.write("\n");
   }
+  // Which sample and which of its haplotypes each people-file line is.
+  OutputFile& samples = start(".samples.tsv");
+  samples.write("sample\thaplotype\n");
+  for (std::size_t row = 0; row < panel.rowSamples.size(); ++row)
+    samples.write(panel.rowSamples[row] + '\t' + std::to_string(panel.rowCopies[row]) + '\n');
   const std::string legendPath = prefix + ".legend.tsv";
   if (!panel.legend.empty()) {
     OutputFile& legend = start(".legend.tsv");

@@ -139,6 +139,10 @@ HaplotypePanel PanelBuilder::finish() {
   panel.legend = std::move(numbered.legend);
   panel.numberingReason = std::move(numbered.reason);
   panel.coreVariants = coreVariants_;
+  for (const auto row : rows) {
+    panel.rowSamples.push_back(samples_[slots_[row].sample]);
+    panel.rowCopies.push_back(slots_[row].copy + 1);
+  }
   // The written labels are distinct numbers for distinct types, so they
   // group the rows as tagsnp will.
   std::unordered_map<std::string_view, std::size_t> members;

@@ -36,6 +36,8 @@ struct HaplotypePanel {
       legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
   std::string numberingReason;  // why the labels were numbered, when they were
   std::vector<std::string> coreVariants;  // "NAME<TAB>CHR:POS" of each core variant, in order
+  std::vector<std::string> rowSamples;    // per row: the VCF sample it comes from
+  std::vector<int> rowCopies;  // per row: 1 for the sample's first haplotype, 2 for its second
   PanelSummary summary;
 };
 

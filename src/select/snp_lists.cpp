@@ -35,4 +35,14 @@ std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
   return columns;
 }
 
+void requireIncludedNotExcluded(const std::vector<int>& include, const std::vector<int>& exclude,
+                                const RunTables& tables, const std::string& excludePath) {
+  for (int column : include)
+    if (std::binary_search(exclude.begin(), exclude.end(), column))
+      throw Error({excludePath,
+                   {},
+                   "SNP '" + std::string(tables.snpNames[static_cast<std::size_t>(column)]) +
+                       "' is both included and excluded"});
+}
+
 }  // namespace tagsnp

@@ -11,6 +11,11 @@ namespace tagsnp {
 // skipped, a trailing CR ignored). Throws Error naming an unknown name.
 std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables);
 
+// Throws Error, as about the --exclude file, naming the first include
+// column that `exclude` (sorted) also holds.
+void requireIncludedNotExcluded(const std::vector<int>& include, const std::vector<int>& exclude,
+                                const RunTables& tables, const std::string& excludePath);
+
 // A name as a report or a list shows it: without a trailing CR.
 std::string_view withoutCarriageReturn(std::string_view text);
 

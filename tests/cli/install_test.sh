@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch DESTDIR and checks that both tools and
-# both manual pages land where a Debian user looks for them, that the pages
+# Installs the build into a scratch DESTDIR and checks that the tools and
+# their manual pages land where a Debian user looks for them, that the pages
 # render, and that each lists every long option its tool's --help offers.
 #   tests/cli/install_test.sh BUILD_DIR
 set -euo pipefail
@@ -10,7 +10,7 @@ trap 'rm -rf "$destdir"' EXIT
 prefix=/usr/local
 DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >/dev/null
 status=0
-for tool in tagsnp tagsnp-panel; do
+for tool in tagsnp tagsnp-panel tagsnp-type; do
   binary=$destdir$prefix/bin/$tool
   page=$destdir$prefix/share/man/man1/$tool.1
   [[ -x $binary ]] || { echo "missing $binary" >&2; status=1; continue; }

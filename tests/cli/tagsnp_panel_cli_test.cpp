@@ -39,6 +39,8 @@ TEST(PanelCli, TextLabelsAreNumberedWithALegend) {
   EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
   EXPECT_EQ(readFile(dir / "out.legend.tsv"),
             "number\tlabel\n1\tA*02:01\n2\tA*01:01\n3\tB*07:02\n");
+  // Which sample and haplotype each people-file line is; S2 left out.
+  EXPECT_EQ(readFile(dir / "out.samples.tsv"), "sample\thaplotype\nS1\t1\nS1\t2\nS3\t1\nS3\t2\n");
   EXPECT_EQ(result.out, "");
   for (const char* fact :
        {"3 samples (1 not in the types table, left out)", "4 haplotypes written",
@@ -54,7 +56,9 @@ TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.people.txt"), kMixedNumericPeople);  // S2's unphased 1/1 is TT
   EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
-  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
+  EXPECT_EQ(readFile(dir / "out.samples.tsv"),
+            "sample\thaplotype\nS1\t1\nS1\t2\nS2\t1\nS2\t2\nS3\t1\nS3\t2\n");
+  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt", "out.samples.tsv"}));
 }
 
 TEST(PanelCli, EveryInputFormatGivesTheSameFiles) {

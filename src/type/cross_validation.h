@@ -1,0 +1,74 @@
+// Cross-validated accuracy of a tag selection: the panel's haplotypes split
+// into K folds stratified by type; per fold, tags are chosen and the
+// consensus rebuilt on the other folds exactly as tagsnp does, and the
+// held-out haplotypes and diploid people are typed with them. Beside it the
+// ceiling: a nearest-neighbour call that sees every column.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records.h"
+#include "select/tag_choice.h"
+#include "shared/input_file.h"
+#include "type/samples_input.h"
+#include "type/typing.h"
+
+namespace tagsnp::type {
+
+struct CvSettings {
+  int folds = 5;
+  std::uint64_t seed = 1;
+  MethodOptions selection;  // include/exclude as columns
+  double minAgreement = 1.0;
+  int maxMismatch = 0;
+};
+
+// Per type (for diploids: per allele copy of the type in the truth).
+struct TypeTally {
+  std::size_t truth = 0;         // held-out copies of the type
+  std::size_t correct = 0;       // of those, in a unique call that is right
+  std::size_t calledUnique = 0;  // of those, in a unique call at all
+  std::size_t called = 0;        // unique calls naming the type
+  std::size_t ceilingCorrect = 0;
+};
+
+struct FoldFigures {
+  std::size_t training = 0;        // haplotypes
+  std::size_t heldOut = 0;         // haplotypes
+  std::size_t diploids = 0;        // people typed
+  std::size_t keptTypes = 0;       // types with two or more training members
+  std::size_t singletonTypes = 0;  // types with one training member, which tagsnp drops
+  std::size_t heldOutOfSingletonTypes = 0;
+  std::size_t heldOutOfAbsentTypes = 0;  // types with no training member
+  std::size_t tags = 0;
+};
+
+struct CvResult {
+  std::vector<FoldFigures> folds;
+  bool realPeople = false;  // diploids are the panel's samples, not random pairs
+  Tally haplotypes;
+  Tally diploids;
+  std::map<std::int64_t, TypeTally> haplotypeTypes;  // by type key
+  std::map<std::int64_t, TypeTally> diploidTypes;
+};
+
+// Number of training haplotypes the nearest-neighbour ceiling polls.
+inline constexpr std::size_t kNeighbours = 5;
+
+// `rows` are the panel's records in file order, `origins` one per row or
+// empty (then diploids are random pairs of held-out haplotypes). Throws
+// Error when there are fewer units to fold (people, or haplotypes) than folds.
+CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigin>& origins,
+                       const InputFile& names, const CvSettings& settings);
+
+// The majority type key among the kNeighbours training haplotypes nearest
+// to `haplotype` by the number of columns where both are definite and
+// differ (ties to the lower row), a tie of votes to the type met first.
+std::int64_t nearestNeighbourCall(std::string_view haplotype,
+                                  const std::vector<const PersonRecord*>& training);
+
+}  // namespace tagsnp::type

@@ -1,0 +1,40 @@
+// The command line of tagsnp-type.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "select/tag_choice.h"
+#include "shared/diagnostics.h"
+
+namespace tagsnp::type {
+
+inline constexpr const char* kProgram = "tagsnp-type";
+
+struct TypeOptions {
+  std::string peoplePath;
+  std::string namesPath;
+  std::string outputPath = "-";
+  // Typing: the tags and the samples, haplotypes or a VCF/BCF.
+  std::string tagsPath;
+  std::string haplotypesPath;
+  std::string vcfPath;
+  // Cross-validation: K folds (0: type samples instead) and the selection.
+  int folds = 0;
+  std::uint64_t seed = 1;
+  MethodOptions selection;
+  std::string includePath;
+  std::string excludePath;
+  // Both.
+  double minAgreement = 1.0;
+  int maxMismatch = 0;
+  bool quiet = false;
+};
+
+// The options, or the exit status to stop with: kOk after --help or
+// --version (printed on standard output), kUsage after a usage error
+// (explained on standard error, with the usage line).
+std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* const* argv);
+
+}  // namespace tagsnp::type

@@ -1,0 +1,37 @@
+#include "type/panel_model.h"
+
+namespace tagsnp::type {
+
+void runPanel(const InputFile& people, const InputFile& names, double minAgreement,
+              RunTables& tables) {
+  tables.minAgreement = minAgreement;
+  runStages(people, names, tables);
+}
+
+TypeModel modelAt(const RunTables& tables, std::span<const int> tags) {
+  TypeModel model;
+  for (std::size_t t = 0; t < tables.counts.typeNum; ++t) {
+    const PersonRecord& type = tables.castTable.rows[t];
+    model.labels.emplace_back(type.typeLabel);
+    model.keys.push_back(type.typeKey);
+    model.members.push_back(type.memberCount);
+    std::string consensus;
+    for (int tag : tags) consensus += type.haplotype[static_cast<std::size_t>(tag)];
+    model.consensus.push_back(std::move(consensus));
+  }
+  return model;
+}
+
+InputFile peopleFileOf(std::span<const PersonRecord> rows, std::string path) {
+  InputFile file;
+  file.path = std::move(path);
+  for (const PersonRecord& row : rows) {
+    file.bytes.insert(file.bytes.end(), row.typeLabel.begin(), row.typeLabel.end());
+    file.bytes.push_back('\t');
+    file.bytes.insert(file.bytes.end(), row.haplotype.begin(), row.haplotype.end());
+    file.bytes.push_back('\n');
+  }
+  return file;
+}
+
+}  // namespace tagsnp::type

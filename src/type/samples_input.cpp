@@ -1,0 +1,96 @@
+#include "type/samples_input.h"
+
+#include <unordered_map>
+
+#include "io.h"
+#include "panel/allele_code.h"
+#include "panel/vcf_source.h"
+#include "select/snp_lists.h"
+#include "shared/alleles.h"
+#include "shared/diagnostics.h"
+
+namespace tagsnp::type {
+
+HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnCount,
+                                      std::span<const int> tags) {
+  PeopleTable rows;
+  PeopleTable copy;
+  RunCounts counts;
+  readFile(file, rows, copy, counts);
+  HaplotypeSamples samples;
+  for (const PersonRecord& row : rows) {
+    const std::string_view haplotype = withoutCarriageReturn(row.haplotype);
+    if (haplotype.size() != columnCount)
+      throw Error(atLine(file.path, row.line,
+                         "the haplotype has " + std::to_string(haplotype.size()) +
+                             " alleles, but the panel has " + std::to_string(columnCount) +
+                             " SNP columns"));
+    std::string alleles;
+    for (int tag : tags) alleles += haplotype[static_cast<std::size_t>(tag)];
+    samples.names.push_back(std::to_string(row.line));
+    samples.alleles.push_back(std::move(alleles));
+    samples.labels.push_back(row.typeKey);
+  }
+  return samples;
+}
+
+DiploidSamples readDiploidSamples(const std::string& path,
+                                  std::span<const std::string_view> tagNames) {
+  std::unordered_map<std::string_view, std::size_t> tagOf;
+  for (std::size_t tag = 0; tag < tagNames.size(); ++tag) tagOf.emplace(tagNames[tag], tag);
+  panel::VcfSource vcf(path);
+  DiploidSamples samples;
+  samples.names = vcf.samples();
+  samples.genotypes.assign(samples.names.size(), std::vector<Genotype>(tagNames.size()));
+  std::vector<std::string> seenAt(tagNames.size());
+  panel::Variant variant;
+  while (vcf.next(variant)) {
+    const auto found = tagOf.find(panel::variantName(variant));
+    if (found == tagOf.end()) continue;
+    const std::size_t tag = found->second;
+    const std::string position = variant.chrom + ":" + std::to_string(variant.position);
+    if (!seenAt[tag].empty())
+      throw Error({path, position,
+                   "tag SNP " + std::string(tagNames[tag]) + " is named again (first at " +
+                       seenAt[tag] + ")"});
+    seenAt[tag] = position;
+    if (variant.alleles.size() > panel::kMaxAlleles) continue;
+    const panel::AlleleCode code(variant.alleles);
+    for (std::size_t sample = 0; sample < samples.names.size(); ++sample) {
+      const panel::GenotypeCall& call = variant.calls[sample];
+      const bool missing = call.ploidy <= 1 && call.first == panel::kMissingAllele;
+      if (call.ploidy != 2 && !missing)
+        throw Error({path, position,
+                     "sample " + samples.names[sample] + " has a call of " +
+                         std::to_string(call.ploidy) +
+                         " alleles; only diploid genotypes are supported"});
+      samples.genotypes[sample][tag] = {code.character(call.first), code.character(call.second)};
+    }
+  }
+  for (std::size_t tag = 0; tag < tagNames.size(); ++tag)
+    if (seenAt[tag].empty()) samples.tagsNotFound.push_back(tag);
+  return samples;
+}
+
+std::vector<HaplotypeOrigin> readHaplotypeOrigins(const InputFile& file,
+                                                  std::span<const PersonRecord> rows) {
+  const std::vector<std::string_view> lines = readFile1(file);
+  if (lines.empty() || withoutCarriageReturn(lines[0]) != "sample\thaplotype")
+    throw Error(atLine(file.path, 1, "expected the header 'sample<TAB>haplotype'"));
+  std::vector<HaplotypeOrigin> origins;
+  for (const PersonRecord& row : rows) {
+    if (row.line >= lines.size())
+      throw Error(atLine(file.path, lines.size(),
+                         "no row for line " + std::to_string(row.line) + " of the people file"));
+    const std::string_view text = withoutCarriageReturn(lines[row.line]);
+    const std::size_t tab = text.find('\t');
+    const std::string_view copy = tab == std::string_view::npos ? "" : text.substr(tab + 1);
+    if (tab == 0 || (copy != "1" && copy != "2"))
+      throw Error(atLine(file.path, row.line + 1,
+                         "expected a sample name, a tab and its haplotype 1 or 2"));
+    origins.push_back({std::string(text.substr(0, tab)), copy == "1" ? 1 : 2});
+  }
+  return origins;
+}
+
+}  // namespace tagsnp::type

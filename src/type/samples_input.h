@@ -1,0 +1,58 @@
+// The samples to type: haplotypes from a people-style file, or unphased
+// diploid genotypes from a VCF/BCF, both reduced to the tag SNPs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records.h"
+#include "shared/input_file.h"
+#include "type/typing.h"
+
+namespace tagsnp::type {
+
+struct HaplotypeSamples {
+  std::vector<std::string> names;    // the line number in the file
+  std::vector<std::string> alleles;  // per sample, one allele per tag
+  std::vector<std::int64_t> labels;  // per sample, its label's number
+};
+
+// A file of LABEL<TAB>HAPLOTYPE lines over the panel's `columnCount`
+// columns (blank lines skipped). Throws Error naming the line of a
+// malformed record or of a haplotype of another length.
+HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnCount,
+                                      std::span<const int> tags);
+
+struct DiploidSamples {
+  std::vector<std::string> names;                // the VCF's samples
+  std::vector<std::vector<Genotype>> genotypes;  // per sample, one per tag
+  std::vector<std::size_t> tagsNotFound;         // tags no record of the VCF names
+};
+
+// The GT of every sample at the records whose name (the ID, or
+// CHROM:POS:REF:ALT where it is '.') is a tag's; phase is ignored, a
+// missing call is kept as not called. Alleles are written as the panel
+// writes them: the base when every allele of the record is one base, else
+// the allele's index digit. Throws Error for an unreadable file, a call
+// that is not diploid, or a tag named by two records.
+DiploidSamples readDiploidSamples(const std::string& path,
+                                  std::span<const std::string_view> tagNames);
+
+// Which sample, and which of its two haplotypes (1 or 2), a people-file row
+// is; from the samples sidecar tagsnp-panel writes beside a panel.
+struct HaplotypeOrigin {
+  std::string sample;
+  int copy = 1;
+};
+
+// The sidecar's rows ("sample<TAB>haplotype" header, then one row per
+// people-file line), one per record of `rows` by its line. Throws Error
+// naming the line of a malformed row, or when a record has no row.
+std::vector<HaplotypeOrigin> readHaplotypeOrigins(const InputFile& file,
+                                                  std::span<const PersonRecord> rows);
+
+}  // namespace tagsnp::type
