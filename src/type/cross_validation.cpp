@@ -78,11 +78,11 @@ std::vector<int> assignFolds(const PeopleTable& rows, const std::vector<Unit>& u
   return foldOf;
 }
 
-// Scores a call against the truth (one key, or a sorted pair) and adds it
-// to the per-type tallies, copy by copy.
-Outcome score(const TypeModel& model, const TypingCall& call,
-              const std::vector<std::int64_t>& truth, const std::vector<std::int64_t>& ceiling,
-              std::map<std::int64_t, TypeTally>& types) {
+// Adds a call against the truth (one key, or a sorted pair) to the
+// per-type tallies, copy by copy.
+void tallyTypes(const TypeModel& model, const TypingCall& call,
+                const std::vector<std::int64_t>& truth, const std::vector<std::int64_t>& ceiling,
+                std::map<std::int64_t, TypeTally>& types) {
   const CallStatus status = call.status();
   std::vector<std::int64_t> called;
   if (status == CallStatus::kUnique) called = keysOf(model, call.candidates.front());
@@ -101,7 +101,6 @@ Outcome score(const TypeModel& model, const TypingCall& call,
   };
   for (std::int64_t key : intersect(called, truth)) ++types[key].correct;
   for (std::int64_t key : intersect(ceiling, truth)) ++types[key].ceilingCorrect;
-  return outcomeOf(model, call, truth);
 }
 
 }  // namespace
@@ -188,8 +187,8 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
         const TypingCall call = typeHaplotype(model, alleles, settings.maxMismatch);
         const std::int64_t ceiling = nearestNeighbourCall(row.haplotype, training);
         ceilingOf[r] = ceiling;
-        result.haplotypes.add(score(model, call, {row.typeKey}, {ceiling}, result.haplotypeTypes),
-                              ceiling == row.typeKey);
+        tallyTypes(model, call, {row.typeKey}, {ceiling}, result.haplotypeTypes);
+        result.haplotypes.add(model, call, {row.typeKey}, ceiling == row.typeKey);
       }
 
     // The people typed: the panel's own, or random pairs of held-out haplotypes.
@@ -219,8 +218,8 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
       std::vector<std::int64_t> ceiling = {ceilingOf[first], ceilingOf[second]};
       std::sort(truth.begin(), truth.end());
       std::sort(ceiling.begin(), ceiling.end());
-      result.diploids.add(score(model, call, truth, ceiling, result.diploidTypes),
-                          ceiling == truth);
+      tallyTypes(model, call, truth, ceiling, result.diploidTypes);
+      result.diploids.add(model, call, truth, ceiling == truth);
     }
     figures.diploids = people.size();
     result.folds.push_back(figures);

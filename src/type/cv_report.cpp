@@ -60,6 +60,7 @@ std::string cvReport(const CvResult& result, const CvDescription& description,
   text += outcomeRow("ambiguous_with_truth", h.ambiguousWithTruth, d.ambiguousWithTruth, result);
   text += outcomeRow("none", h.none, d.none, result);
   text += outcomeRow("wrong", h.wrong, d.wrong, result);
+  text += outcomeRow("best_candidate_correct", h.bestCorrect, d.bestCorrect, result);
   text += outcomeRow("ceiling_correct", h.ceilingCorrect, d.ceilingCorrect, result);
   text +=
       outcomeRow("ceiling_wrong", h.typed - h.ceilingCorrect, d.typed - d.ceilingCorrect, result);

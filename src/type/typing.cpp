@@ -111,6 +111,18 @@ Outcome outcomeOf(const TypeModel& model, const TypingCall& call,
   return withTruth ? Outcome::kAmbiguousWithTruth : Outcome::kWrong;
 }
 
+void Tally::add(const TypeModel& model, const TypingCall& call,
+                const std::vector<std::int64_t>& truth, bool ceilingRight) {
+  const Outcome outcome = outcomeOf(model, call, truth);
+  ++typed;
+  correct += outcome == Outcome::kCorrect;
+  ambiguousWithTruth += outcome == Outcome::kAmbiguousWithTruth;
+  none += outcome == Outcome::kNone;
+  wrong += outcome == Outcome::kWrong;
+  bestCorrect += !call.candidates.empty() && keysOf(model, call.candidates.front()) == truth;
+  ceilingCorrect += ceilingRight;
+}
+
 std::string candidateText(const TypeModel& model, const Candidate& candidate) {
   std::string text = model.labels[static_cast<std::size_t>(candidate.first)];
   if (candidate.second >= 0) text += "/" + model.labels[static_cast<std::size_t>(candidate.second)];

@@ -75,16 +75,11 @@ struct Tally {
   std::size_t ambiguousWithTruth = 0;
   std::size_t none = 0;
   std::size_t wrong = 0;
+  std::size_t bestCorrect = 0;     // the best candidate right, unique or not
   std::size_t ceilingCorrect = 0;  // nearest-neighbour call right
 
-  void add(Outcome outcome, bool ceilingRight) {
-    ++typed;
-    correct += outcome == Outcome::kCorrect;
-    ambiguousWithTruth += outcome == Outcome::kAmbiguousWithTruth;
-    none += outcome == Outcome::kNone;
-    wrong += outcome == Outcome::kWrong;
-    ceilingCorrect += ceilingRight;
-  }
+  void add(const TypeModel& model, const TypingCall& call, const std::vector<std::int64_t>& truth,
+           bool ceilingRight);
 };
 
 // The keys of a candidate, a pair's sorted.

@@ -49,7 +49,7 @@ std::string typingSummary(const TypeModel& model, std::size_t tagCount,
   Tally known;
   for (std::size_t s = 0; s < calls.size(); ++s) {
     ++byStatus[static_cast<int>(calls[s].status())];
-    if (!truths[s].empty()) known.add(outcomeOf(model, calls[s], truths[s]), false);
+    if (!truths[s].empty()) known.add(model, calls[s], truths[s], false);
   }
   std::string text = std::to_string(calls.size()) + " " + samplesWord + " typed at " +
                      std::to_string(tagCount) + " tag SNPs: " + counted(byStatus[0], "unique") +

@@ -211,6 +211,7 @@ TEST(TypeCrossValidation, FiguresOfAHandWorkedPanel) {
             "ambiguous_with_truth\t0\t0.0\t0\t0.0\n"
             "none\t1\t11.1\t1\t25.0\n"
             "wrong\t0\t0.0\t0\t0.0\n"
+            "best_candidate_correct\t8\t88.9\t3\t75.0\n"
             "ceiling_correct\t8\t88.9\t3\t75.0\n"
             "ceiling_wrong\t1\t11.1\t1\t25.0\n"
             "\n"
