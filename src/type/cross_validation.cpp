@@ -103,6 +103,70 @@ void tallyTypes(const TypeModel& model, const TypingCall& call,
   for (std::int64_t key : intersect(ceiling, truth)) ++types[key].ceilingCorrect;
 }
 
+// The rows of the folds other than the held-out units', in panel order.
+PeopleTable trainingRowsOf(const PeopleTable& rows, const std::vector<Unit>& heldOut) {
+  std::vector<char> held(rows.size(), 0);
+  for (const Unit& unit : heldOut)
+    for (std::size_t r : unit) held[r] = 1;
+  PeopleTable training;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    if (!held[r]) training.push_back(rows[r]);
+  return training;
+}
+
+struct TrainedFold {
+  std::vector<int> tags;
+  TypeModel model;
+  std::size_t singletonTypes = 0;
+};
+
+// Tags and consensus from the training rows, as tagsnp makes them.
+TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
+                  const CvSettings& settings, int fold) {
+  const InputFile trainingFile =
+      peopleFileOf(trainingRows, "training fold " + std::to_string(fold + 1));
+  RunTables tables;
+  runPanel(trainingFile, names, settings.minAgreement, tables);
+  chooseTags(settings.selection, tables);
+  TrainedFold trained;
+  trained.tags = chosenColumns(tables);
+  trained.model = modelAt(tables, trained.tags);
+  trained.singletonTypes = tables.counts.alleleNumberOne;
+  return trained;
+}
+
+// The people of a fold: the panel's own (units of two rows), or random
+// pairs of its held-out haplotypes, an odd one left out.
+std::vector<std::pair<std::size_t, std::size_t>> heldOutPeople(const std::vector<Unit>& heldOut,
+                                                               bool realPeople, std::uint64_t seed,
+                                                               int fold) {
+  std::vector<std::pair<std::size_t, std::size_t>> people;
+  if (realPeople) {
+    for (const Unit& unit : heldOut)
+      if (unit.size() == 2) people.push_back({unit[0], unit[1]});
+    return people;
+  }
+  std::vector<std::size_t> pool;
+  for (const Unit& unit : heldOut) pool.push_back(unit[0]);
+  Random random(seed ^ (0x5851f42d4c957f2dULL * static_cast<std::uint64_t>(fold + 1)));
+  random.shuffle(pool);
+  for (std::size_t i = 0; i + 1 < pool.size(); i += 2) people.push_back({pool[i], pool[i + 1]});
+  return people;
+}
+
+// The unphased genotype of two haplotypes at the tags; not called where
+// either has no definite allele.
+std::vector<Genotype> genotypesOf(const PersonRecord& first, const PersonRecord& second,
+                                  const std::vector<int>& tags) {
+  std::vector<Genotype> genotypes;
+  for (int tag : tags) {
+    const char x = first.haplotype[static_cast<std::size_t>(tag)];
+    const char y = second.haplotype[static_cast<std::size_t>(tag)];
+    genotypes.push_back(x == kMaskCharacter || y == kMaskCharacter ? Genotype{} : Genotype{x, y});
+  }
+  return genotypes;
+}
+
 }  // namespace
 
 std::int64_t nearestNeighbourCall(std::string_view haplotype,
@@ -144,82 +208,49 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
   CvResult result;
   result.realPeople = !origins.empty();
   for (int fold = 0; fold < settings.folds; ++fold) {
-    PeopleTable trainingRows;
-    std::vector<const PersonRecord*> training;
-    std::vector<Unit> heldOutUnits;
+    std::vector<Unit> heldOut;
     for (std::size_t u = 0; u < units.size(); ++u)
-      if (foldOf[u] == fold) heldOutUnits.push_back(units[u]);
-    std::vector<char> heldOutRow(rows.size(), 0);
-    for (const Unit& unit : heldOutUnits)
-      for (std::size_t r : unit) heldOutRow[r] = 1;
-    for (std::size_t r = 0; r < rows.size(); ++r)
-      if (!heldOutRow[r]) trainingRows.push_back(rows[r]);
+      if (foldOf[u] == fold) heldOut.push_back(units[u]);
+    const PeopleTable trainingRows = trainingRowsOf(rows, heldOut);
+    const TrainedFold trained = train(trainingRows, names, settings, fold);
+    std::vector<const PersonRecord*> training;
     for (const PersonRecord& row : trainingRows) training.push_back(&row);
-
-    const InputFile trainingFile =
-        peopleFileOf(trainingRows, "training fold " + std::to_string(fold + 1));
-    RunTables tables;
-    runPanel(trainingFile, names, settings.minAgreement, tables);
-    chooseTags(settings.selection, tables);
-    const std::vector<int> tags = chosenColumns(tables);
-    const TypeModel model = modelAt(tables, tags);
-
     std::unordered_map<std::int64_t, std::size_t> trainingCount;
     for (const PersonRecord& row : trainingRows) ++trainingCount[row.typeKey];
+
     FoldFigures figures;
     figures.training = trainingRows.size();
-    figures.keptTypes = model.keys.size();
-    figures.singletonTypes = tables.counts.alleleNumberOne;
-    figures.tags = tags.size();
-
+    figures.keptTypes = trained.model.keys.size();
+    figures.singletonTypes = trained.singletonTypes;
+    figures.tags = trained.tags.size();
     std::unordered_map<std::size_t, std::int64_t> ceilingOf;  // row -> nearest-neighbour call
-    for (const Unit& unit : heldOutUnits)
+    for (const Unit& unit : heldOut)
       for (std::size_t r : unit) {
         const PersonRecord& row = rows[r];
         ++figures.heldOut;
         const auto seen = trainingCount.find(row.typeKey);
-        if (seen == trainingCount.end())
-          ++figures.heldOutOfAbsentTypes;
-        else if (seen->second == 1)
-          ++figures.heldOutOfSingletonTypes;
+        figures.heldOutOfAbsentTypes += seen == trainingCount.end();
+        figures.heldOutOfSingletonTypes += seen != trainingCount.end() && seen->second == 1;
         std::string alleles;
-        for (int tag : tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
-        const TypingCall call = typeHaplotype(model, alleles, settings.maxMismatch);
+        for (int tag : trained.tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
+        const TypingCall call = typeHaplotype(trained.model, alleles, settings.maxMismatch);
         const std::int64_t ceiling = nearestNeighbourCall(row.haplotype, training);
         ceilingOf[r] = ceiling;
-        tallyTypes(model, call, {row.typeKey}, {ceiling}, result.haplotypeTypes);
-        result.haplotypes.add(model, call, {row.typeKey}, ceiling == row.typeKey);
+        tallyTypes(trained.model, call, {row.typeKey}, {ceiling}, result.haplotypeTypes);
+        result.haplotypes.add(trained.model, call, {row.typeKey}, ceiling == row.typeKey);
       }
 
-    // The people typed: the panel's own, or random pairs of held-out haplotypes.
-    std::vector<std::pair<std::size_t, std::size_t>> people;
-    if (result.realPeople) {
-      for (const Unit& unit : heldOutUnits)
-        if (unit.size() == 2) people.push_back({unit[0], unit[1]});
-    } else {
-      std::vector<std::size_t> pool;
-      for (const Unit& unit : heldOutUnits) pool.push_back(unit[0]);
-      Random random(settings.seed ^ (0x5851f42d4c957f2dULL * static_cast<std::uint64_t>(fold + 1)));
-      random.shuffle(pool);
-      for (std::size_t i = 0; i + 1 < pool.size(); i += 2) people.push_back({pool[i], pool[i + 1]});
-    }
+    const auto people = heldOutPeople(heldOut, result.realPeople, settings.seed, fold);
     for (const auto& [first, second] : people) {
-      std::vector<Genotype> genotypes;
-      for (int tag : tags) {
-        const char x = rows[first].haplotype[static_cast<std::size_t>(tag)];
-        const char y = rows[second].haplotype[static_cast<std::size_t>(tag)];
-        if (x == kMaskCharacter || y == kMaskCharacter)
-          genotypes.push_back({});
-        else
-          genotypes.push_back({x, y});
-      }
-      const TypingCall call = typeDiploid(model, genotypes, settings.maxMismatch);
+      const TypingCall call =
+          typeDiploid(trained.model, genotypesOf(rows[first], rows[second], trained.tags),
+                      settings.maxMismatch);
       std::vector<std::int64_t> truth = {rows[first].typeKey, rows[second].typeKey};
       std::vector<std::int64_t> ceiling = {ceilingOf[first], ceilingOf[second]};
       std::sort(truth.begin(), truth.end());
       std::sort(ceiling.begin(), ceiling.end());
-      tallyTypes(model, call, truth, ceiling, result.diploidTypes);
-      result.diploids.add(model, call, truth, ceiling == truth);
+      tallyTypes(trained.model, call, truth, ceiling, result.diploidTypes);
+      result.diploids.add(trained.model, call, truth, ceiling == truth);
     }
     figures.diploids = people.size();
     result.folds.push_back(figures);

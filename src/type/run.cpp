@@ -207,6 +207,11 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
 
 ExitStatus runTyper(const TypeOptions& options) {
   const Reporter reporter(options.quiet);
+  std::error_code error;  // the VCF is read by htslib, not loaded: checked first
+  if (!options.vcfPath.empty() &&
+      std::filesystem::equivalent(options.vcfPath, options.outputPath, error))
+    throw Error("the output " + options.outputPath + " is the input " + options.vcfPath +
+                "; refusing to replace it");
   const InputFile people = load(options.peoplePath, "cannot read the people file");
   const InputFile names = load(options.namesPath, "cannot read the names file");
   return options.folds > 0 ? runCrossValidation(options, people, names, reporter)

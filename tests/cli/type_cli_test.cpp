@@ -138,6 +138,9 @@ TEST_F(TypeCli, BadInputNamesTheFileAndLineAndKeepsTheOutput) {
       {{"--tags", "absent.txt", "--vcf", "samples.vcf"},
        {"other.txt", ""},
        "tagsnp-type: error: absent.txt: cannot read the tags: No such file or directory\n"},
+      {{"--tags", "tagSNP.out", "--vcf", "calls.tsv"},
+       {"other.txt", ""},
+       "tagsnp-type: error: the output calls.tsv is the input calls.tsv; refusing to replace it\n"},
       {{"--cv", "20"},
        {"other.txt", ""},
        "tagsnp-type: error: --cv 20 needs at least as many haplotypes as folds; the panel has "
