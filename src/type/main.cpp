@@ -6,19 +6,29 @@
 #include "type/options.h"
 #include "type/run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+tagsnp::ExitStatus runCommandLine(int argc, char** argv) {
   using tagsnp::ExitStatus;
   using tagsnp::type::kProgram;
   auto parsed = tagsnp::type::parseTypeOptions(argc, argv);
-  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return exitCode(*status);
+  if (const auto* status = std::get_if<ExitStatus>(&parsed)) return *status;
   try {
-    return exitCode(tagsnp::type::runTyper(std::get<tagsnp::type::TypeOptions>(parsed)));
+    return tagsnp::type::runTyper(std::get<tagsnp::type::TypeOptions>(parsed));
   } catch (const tagsnp::Error& e) {
     tagsnp::printError(kProgram, e.diagnostic);
   } catch (const std::bad_alloc&) {
     std::cerr << kProgram << ": error: out of memory\n";
   } catch (const std::exception& e) {
-    std::cerr << kProgram << ": error: " << e.what() << "\n";
+    std::cerr << kProgram << ": error: " << tagsnp::escapeControls(e.what()) << "\n";
   }
-  return exitCode(ExitStatus::kFailure);
+  return ExitStatus::kFailure;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Help, version and the table on standard output count only once written.
+  return exitCode(
+      tagsnp::closeStandardOutput(tagsnp::type::kProgram, runCommandLine(argc, argv)));
 }
