@@ -229,6 +229,26 @@ TEST(TypeCrossValidation, FiguresOfAHandWorkedPanel) {
             "88.9 %), diploids 75.0 % (ceiling 75.0 %)\n");
 }
 
+TEST(TypeCrossValidation, AMalformedSamplesFileIsAnError) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"S1\t1\n", "p.samples.tsv:1: expected the header 'sample<TAB>haplotype'"},
+      {"sample\thaplotype\nS1\t1\nS1\t3\n",
+       "p.samples.tsv:3: expected a sample name, a tab and "
+       "its haplotype 1 or 2"},
+      {"sample\thaplotype\nS1\t1\n", "p.samples.tsv:2: no row for line 2 of the people file"},
+  };
+  for (const auto& [samples, error] : cases) {
+    ScratchDirectory dir;
+    writeFile(dir / "p.people.txt", "1\tA\n1\tA\n2\tC\n2\tC\n");
+    writeFile(dir / "p.names.txt", "c0\n");
+    writeFile(dir / "p.samples.tsv", samples);
+    const RunResult result = dir.run(kType, {"p.people.txt", "p.names.txt", "--cv", "2"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tagsnp-type: error: " + error + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 // On the chr20 example panel, with the sidecar of its samples: a seed
 // gives the same figures every time, every haplotype and person is
 // typed once, and another seed makes other folds.
