@@ -99,6 +99,24 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
+// Holds back the signals that end a run while it lives; a held signal is
+// delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (int signal : kCleanupSignals) ::sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 constexpr std::size_t kBufferSize = 1 << 20;
 // Bytes of the target's name kept in its temporary's name.
 constexpr std::size_t kTemporaryStemLength = 32;
@@ -289,6 +307,9 @@ void OutputSet::commitAll() {
   for (const auto& file : files_)
     if (!file->target().empty()) directories.push_back(directoryOf(file->target()));
   const DirectoryLocks locks(std::move(directories));
+  // A signal that ends the run waits until every rename is done, so it
+  // finds the old set or the new one, never half of each.
+  const SignalsHeld held;
   for (auto& file : files_)
     if (!file->target().empty()) file->commit();
 }

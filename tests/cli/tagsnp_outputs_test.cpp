@@ -130,14 +130,21 @@ TEST(Outputs, ASignalLeavesTheOldFilesAndNoTemporary) {
         std::string("bash -c 'set -m; \"$0\" \"$@\" & pid=$!; sleep 0.1; kill -") + signal +
         " $pid; wait $pid' ";
     const Outcome outcome = dir.run({"people.txt", "names.txt", "--pairs", "p.tsv", "-q"}, wrapper);
-    // Stopped (128 + the signal), or done before the signal came.
+    // Stopped (128 + the signal), or done before the signal came. Either
+    // way the two outputs are both old or both new and whole.
     const bool stopped = outcome.status > 128;
     RecordProperty(std::string("stopped_by_") + signal, stopped ? "yes" : "no");
-    if (stopped) {
-      EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
-      EXPECT_EQ(slurp(dir.path() / "p.tsv"), kOldPairs);
-    } else {
+    if (!stopped) {
       EXPECT_EQ(outcome.status, 0) << outcome.err;
+    }
+    const std::string report = slurp(dir.path() / "tagSNP.out");
+    const std::string pairs = slurp(dir.path() / "p.tsv");
+    if (report == kOldReport) {
+      EXPECT_TRUE(stopped);
+      EXPECT_EQ(pairs, kOldPairs);
+    } else {
+      EXPECT_TRUE(report.starts_with("total 11 tag SNP\n")) << report.substr(0, 40);
+      EXPECT_EQ(std::count(pairs.begin(), pairs.end(), '\n'), 1999001);
     }
     EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "p.tsv"}), std::vector<std::string>{});
   }
