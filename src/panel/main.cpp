@@ -34,7 +34,11 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
       << " kept";
   if (options.core) err << ", " << summary.variantsInCore << " in the core";
   err << ", " << summary.variantsTooManyAlleles << " left out with more than 10 alleles, "
-      << summary.variantsBelowMinMaf << " left out below --min-maf\n"
+      << summary.variantsBelowMinMaf << " left out below --min-maf";
+  if (options.filters.snpsOnly) err << ", " << summary.variantsNotSnp << " left out by --snps-only";
+  if (options.filters.biallelicOnly)
+    err << ", " << summary.variantsNotBiallelic << " left out by --biallelic-only";
+  err << "\n"
       << "tagsnp-panel: " << summary.types << " types (";
   if (summary.typesWithOneHaplotype == 0)
     err << "none with a single haplotype)\n";
@@ -71,7 +75,7 @@ int run(const PanelOptions& options) {
   }
   PanelBuilder builder(vcf.samples(),
                        PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
-                                     std::move(chosen), options.minMaf});
+                                     std::move(chosen), options.minMaf, options.filters});
   {
     Progress progress(!options.quiet);
     Variant variant;

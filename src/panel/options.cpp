@@ -15,9 +15,11 @@ constexpr const char* kRegionForms = "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END";
 
 const char* const kFooter =
     "Writes PREFIX.people.txt (LABEL<TAB>HAPLOTYPE, one line per haplotype), PREFIX.names.txt "
-    "(one variant name per line) and, when labels are numbered, PREFIX.legend.tsv "
-    "(number<TAB>label; "
-    "with --core, '#' lines first name the core variants). Regions are "
+    "(one variant name per line), PREFIX.variants.tsv (a header, then per column: name, id, "
+    "chrom, pos, ref, alt, maf, class SNP/indel/other) and, when labels are numbered, "
+    "PREFIX.legend.tsv (number<TAB>label; with --core, '#' lines first name the core "
+    "variants). A name is the variant's ID, or CHROM:POS:REF:ALT where the ID is missing or "
+    "names more than one column. Regions are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
     "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
     "ends included.";
@@ -86,8 +88,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   auto* input = app.add_option("vcf", options.vcfPath,
                                "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)");
   auto* output = app.add_option("-o,--output", options.outputPrefix,
-                                "write PREFIX.people.txt, PREFIX.names.txt and, when labels are "
-                                "numbered, PREFIX.legend.tsv (several files: not '-')")
+                                "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.variants.tsv "
+                                "and, when labels are numbered, PREFIX.legend.tsv (several "
+                                "files: not '-')")
                      ->type_name("PREFIX");
   auto* types =
       app.add_option("--types", typesPath,
@@ -133,6 +136,10 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
          "--min-maf", [&options](const std::string& text) { parseMinMaf(text, options.minMaf); },
          "keep variants whose minor allele frequency is at least F (0 to 0.5, default 0)")
       ->type_name("F");
+  app.add_flag("--snps-only", options.filters.snpsOnly,
+               "write only single-base substitutions as columns (the core is read whole)");
+  app.add_flag("--biallelic-only", options.filters.biallelicOnly,
+               "write only variants with exactly two alleles as columns");
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
 
   std::vector<std::string> problems;
@@ -141,8 +148,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
     problems = missingArguments(input, output, types, core);
     if (output->count() > 0 && options.outputPrefix == "-") {
       problems.emplace_back(
-          "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt and "
-          "PREFIX.legend.tsv), so it cannot write to standard output; give a prefix such as -o "
+          "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt, "
+          "PREFIX.variants.tsv and PREFIX.legend.tsv), so it cannot write to standard output; give "
+          "a prefix such as -o "
           "panel");
     }
     if (singleRegion) {

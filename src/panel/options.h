@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel/region.h"
+#include "panel/variant_table.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
@@ -23,6 +24,7 @@ struct PanelOptions {
   std::optional<std::string> samples;      // -s/--samples, as given
   std::optional<std::string> samplesFile;  // -S/--samples-file, as given (with any '^')
   double minMaf = 0.0;
+  VariantFilters filters;  // --snps-only, --biallelic-only
   bool quiet = false;
 };
 

@@ -28,6 +28,7 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
     names.write(name);
     names.write("\n");
   }
+  start(".variants.tsv").write(variantsTable(panel.variants));
   const std::string legendPath = prefix + ".legend.tsv";
   if (!panel.legend.empty()) {
     OutputFile& legend = start(".legend.tsv");

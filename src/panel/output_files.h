@@ -1,5 +1,6 @@
-// Writes the panel as PREFIX.people.txt, PREFIX.names.txt and, where labels
-// were numbered, PREFIX.legend.tsv, all or nothing. A core panel's legend
+// Writes the panel as PREFIX.people.txt, PREFIX.names.txt,
+// PREFIX.variants.tsv and, where labels were numbered, PREFIX.legend.tsv,
+// all or nothing. A core panel's legend
 // starts with '#' lines naming the core variants its labels spell.
 #pragma once
 

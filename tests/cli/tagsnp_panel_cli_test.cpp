@@ -54,7 +54,7 @@ TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(readFile(dir / "out.people.txt"), kMixedNumericPeople);  // S2's unphased 1/1 is TT
   EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
-  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt"}));
+  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt", "out.variants.tsv"}));
 }
 
 TEST(PanelCli, EveryInputFormatGivesTheSameFiles) {
