@@ -9,6 +9,7 @@
 #include "panel/progress.h"
 #include "panel/region_file.h"
 #include "panel/samples.h"
+#include "panel/tag_extract.h"
 #include "panel/types_table.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
@@ -51,6 +52,14 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
 }
 
 int run(const PanelOptions& options) {
+  if (options.extractTags) {
+    const auto written =
+        extractTags({*options.extractTags, options.vcfPath, options.outputPrefix, options.filters});
+    if (!options.quiet)
+      std::cerr << "tagsnp-panel: " << written << " tag variants written to "
+                << options.outputPrefix << " (index " << options.outputPrefix << ".csi)\n";
+    return exitCode(ExitStatus::kOk);
+  }
   auto regions = options.regions;
   if (options.regionsFile) {
     regions = readRegionsFile(*options.regionsFile);

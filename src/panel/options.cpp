@@ -19,7 +19,8 @@ const char* const kFooter =
     "chrom, pos, ref, alt, maf, class SNP/indel/other) and, when labels are numbered, "
     "PREFIX.legend.tsv (number<TAB>label; with --core, '#' lines first name the core "
     "variants). A name is the variant's ID, or CHROM:POS:REF:ALT where the ID is missing or "
-    "names more than one column. Regions are "
+    "names more than one column. With --extract, writes the variants TAGS names as bgzip VCF "
+    "OUT.vcf.gz with the index OUT.vcf.gz.csi. Regions are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
     "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
     "ends included.";
@@ -62,11 +63,14 @@ void parseMinMaf(const std::string& text, double& target) {
 
 // The required arguments a parsed command line lacks, each as a message.
 std::vector<std::string> missingArguments(const CLI::Option* input, const CLI::Option* output,
-                                          const CLI::Option* types, const CLI::Option* core) {
+                                          const CLI::Option* types, const CLI::Option* core,
+                                          const CLI::Option* extract) {
   std::vector<std::string> missing;
   if (input->count() == 0) missing.emplace_back("no INPUT VCF/BCF file given");
-  if (output->count() == 0) missing.emplace_back("-o/--output PREFIX is required");
-  if (types->count() == 0 && core->count() == 0)
+  if (output->count() == 0)
+    missing.emplace_back(extract->count() > 0 ? "-o/--output OUT.vcf.gz is required"
+                                              : "-o/--output PREFIX is required");
+  if (types->count() == 0 && core->count() == 0 && extract->count() == 0)
     missing.emplace_back("one of --types FILE and --core REGION is required");
   return missing;
 }
@@ -140,13 +144,25 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                "write only single-base substitutions as columns (the core is read whole)");
   app.add_flag("--biallelic-only", options.filters.biallelicOnly,
                "write only variants with exactly two alleles as columns");
+  auto* extract =
+      app.add_option("--extract", options.extractTags,
+                     "write the variants of INPUT that TAGS names (a tagsnp report or a --list "
+                     "file) as bgzip VCF -o OUT.vcf.gz with a .csi index; give the panel's "
+                     "--snps-only/--biallelic-only so that names mean the same variants")
+          ->type_name("TAGS");
+  for (auto* panelOnly : {types, core, region, regions, regionsFile, samples, samplesFile})
+    extract->excludes(panelOnly);
+  extract->excludes("--min-maf");
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
 
   std::vector<std::string> problems;
   try {
     app.parse(argc, argv);
-    problems = missingArguments(input, output, types, core);
-    if (output->count() > 0 && options.outputPrefix == "-") {
+    problems = missingArguments(input, output, types, core, extract);
+    if (output->count() > 0 && options.outputPrefix == "-" && extract->count() > 0) {
+      problems.emplace_back(
+          "-o -: --extract writes a VCF and its index, so not to standard output");
+    } else if (output->count() > 0 && options.outputPrefix == "-") {
       problems.emplace_back(
           "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt, "
           "PREFIX.variants.tsv and PREFIX.legend.tsv), so it cannot write to standard output; give "
