@@ -113,6 +113,11 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "write the tags as BED (0-based start), sorted by position; needs a variants "
                  "table ('-': standard output)")
       ->type_name("FILE");
+  app.add_option("--html", options.tagOutputs.html,
+                 "write one self-contained HTML page: the type-by-tag allele matrix, the tags "
+                 "along the region (with a variants table) and the pairs that rest on one tag "
+                 "('-': standard output)")
+      ->type_name("FILE");
   app.add_option("--variants", options.tagOutputs.variants,
                  "the variants table of the columns (tagsnp-panel's PREFIX.variants.tsv); "
                  "default: X.variants.tsv beside a names file X.names.txt, if there")

@@ -142,7 +142,8 @@ ExitStatus runTagsnp(CommandLine& options) {
   };
   if (!options.pairsPath.empty())
     output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
-  writeTagOutputs(options.tagOutputs, tables, places, output);
+  writeTagOutputs(options.tagOutputs, tables, places, {options.peoplePath, options.namesPath},
+                  output);
   output(options.outputPath, "the report")
       .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
   outputs.commitAll();

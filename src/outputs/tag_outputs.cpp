@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "outputs/html_page.h"
 #include "outputs/tag_tables.h"
 #include "outputs/variants_file.h"
 
@@ -37,13 +38,15 @@ std::optional<std::vector<VariantPlace>> placesFor(const TagOutputPaths& paths,
 
 void writeTagOutputs(const TagOutputPaths& paths, const RunTables& tables,
                      const std::optional<std::vector<VariantPlace>>& places,
-                     const StartOutput& start) {
+                     const PageSources& sources, const StartOutput& start) {
   if (paths.tags.empty() && paths.list.empty() && paths.bed.empty() && paths.html.empty()) return;
   const TagCensus census = tagCensus(tables, kWeakPairsShown);
   if (!paths.tags.empty())
     start(paths.tags, "--tags").write(tagTable(tables, census, places ? &*places : nullptr));
   if (!paths.list.empty()) start(paths.list, "--list").write(tagList(tables, census));
   if (!paths.bed.empty()) start(paths.bed, "--bed").write(tagBed(tables, census, *places));
+  if (!paths.html.empty())
+    start(paths.html, "--html").write(htmlPage(tables, census, places, sources));
 }
 
 }  // namespace tagsnp

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "outputs/html_page.h"
 #include "outputs/variants_file.h"
 #include "pipeline.h"
 #include "shared/input_file.h"
@@ -42,6 +43,6 @@ using StartOutput = std::function<OutputFile&(const std::string& path, const std
 // Writes each output asked for through `start`; `places` from placesFor.
 void writeTagOutputs(const TagOutputPaths& paths, const RunTables& tables,
                      const std::optional<std::vector<VariantPlace>>& places,
-                     const StartOutput& start);
+                     const PageSources& sources, const StartOutput& start);
 
 }  // namespace tagsnp
