@@ -213,10 +213,12 @@ std::string matrixBody(const RunTables& tables, const TagCensus& census, const L
 
 std::string weakPairsTable(const RunTables& tables, const TagCensus& census) {
   std::string html = "<h2>Pairs that rest on one tag or that no tag tells apart</h2>";
-  html += "<p class=\"note\">" + std::to_string(census.unseparatedPairs) +
-          " pairs of kept types are told apart by no tag, " +
-          std::to_string(census.singleTagPairs) +
-          " by a single tag (an assay failing there loses them)";
+  const auto pairs = [](std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " pair" : " pairs");
+  };
+  html += "<p class=\"note\">Of the pairs of kept types, " + pairs(census.unseparatedPairs) +
+          (census.unseparatedPairs == 1 ? " is" : " are") + " told apart by no tag and " +
+          pairs(census.singleTagPairs) + " by a single tag only (a failed assay there loses them)";
   const std::size_t total = census.unseparatedPairs + census.singleTagPairs;
   if (census.weakPairs.size() < total)
     html += "; the first " + std::to_string(census.weakPairs.size()) + " are listed";
@@ -249,7 +251,7 @@ std::string htmlPage(const RunTables& tables, const TagCensus& census,
     nameChars =
         std::max(nameChars, std::min<std::size_t>(columnName(tables, column).size(), kLabelChars));
   layout.labelWidth = static_cast<int>(labelChars) * kCharWidth + 12;
-  layout.headHeight = static_cast<int>(nameChars + 4) * kCharWidth + 8;
+  layout.headHeight = static_cast<int>(nameChars + 3) * kCharWidth + 8;
   layout.width = layout.labelWidth + static_cast<int>(census.tags.size()) * kCell + 20;
   if (places && !census.tags.empty())
     layout.width = std::max(layout.width, layout.labelWidth + kTrackWidth + 20);

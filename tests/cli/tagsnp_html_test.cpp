@@ -50,7 +50,8 @@ TEST(HtmlPage, TheWorkedExampleShowsEveryTypeTagAndWeakPair) {
   EXPECT_EQ(count(page, "class=\"a65\""), 4u);  // 'A'
   EXPECT_EQ(count(page, "class=\"a84\""), 2u);  // 'T'
   // 1/3 rests on rs15 alone, 2/3 on rs11 alone.
-  EXPECT_NE(page.find("0 pairs of kept types are told apart by no tag, 2 by a single tag"),
+  EXPECT_NE(page.find("Of the pairs of kept types, 0 pairs are told apart by no tag and 2 pairs by "
+                      "a single tag"),
             std::string::npos);
   EXPECT_NE(page.find("<td>1</td><td>3</td><td>only rs15</td>"), std::string::npos);
   EXPECT_NE(page.find("<td>2</td><td>3</td><td>only rs11</td>"), std::string::npos);
