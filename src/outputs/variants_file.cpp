@@ -5,21 +5,12 @@
 
 #include "select/snp_lists.h"
 #include "shared/diagnostics.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp {
 namespace {
 
 constexpr std::array<std::string_view, 5> kNeeded = {"name", "chrom", "pos", "ref", "alt"};
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const auto tab = line.find('\t');
-    parts.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return parts;
-    line.remove_prefix(tab + 1);
-  }
-}
 
 }  // namespace
 
@@ -43,7 +34,7 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
     std::string_view line = withoutCarriageReturn(text.substr(0, end));
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     ++lineNumber;
-    const auto parts = fields(line);
+    const auto parts = splitTabs(line);
     if (lineNumber == 1) {
       for (std::size_t need = 0; need < kNeeded.size(); ++need) {
         std::size_t found = 0;

@@ -1,7 +1,5 @@
 #include "panel/tag_extract.h"
 
-#include <htslib/hts.h>
-#include <htslib/vcf.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "panel/hts_handles.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
 #include "shared/output_file.h"
@@ -22,19 +21,6 @@
 namespace tagsnp::panel {
 
 namespace {
-
-struct HtsFileCloser {
-  void operator()(htsFile* file) const { hts_close(file); }
-};
-struct HeaderDestroyer {
-  void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
-};
-struct RecordDestroyer {
-  void operator()(bcf1_t* record) const { bcf_destroy(record); }
-};
-using HtsFile = std::unique_ptr<htsFile, HtsFileCloser>;
-using Header = std::unique_ptr<bcf_hdr_t, HeaderDestroyer>;
-using Record = std::unique_ptr<bcf1_t, RecordDestroyer>;
 
 std::string_view withoutCr(std::string_view line) {
   if (line.ends_with('\r')) line.remove_suffix(1);
@@ -78,7 +64,7 @@ std::string slurpBytes(const std::string& path) {
 }
 
 struct Match {
-  Record record;
+  VcfRecord record;
   std::size_t order = 0;  // in the file
   std::string place;      // CHROM:POS, for messages
 };
@@ -123,9 +109,9 @@ std::size_t extractTags(const ExtractRequest& request) {
     throw Error({request.vcfPath,
                  {},
                  std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
-  Header header(bcf_hdr_read(in.get()));
+  VcfHeader header(bcf_hdr_read(in.get()));
   if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
-  Record record(bcf_init());
+  VcfRecord record(bcf_init());
   std::unordered_map<std::string, std::size_t> repeats;  // CHROM:POS:REF:ALT seen so far
   int status = 0;
   std::size_t order = 0;
@@ -146,7 +132,7 @@ std::size_t extractTags(const ExtractRequest& request) {
     for (const std::string* name : {&variant.id, &positional}) {
       const auto found = matches.find(*name);
       if (found == matches.end() || (name == &variant.id && variant.id == ".")) continue;
-      found->second.push_back({Record(bcf_dup(record.get())), order,
+      found->second.push_back({VcfRecord(bcf_dup(record.get())), order,
                                variant.chrom + ":" + std::to_string(variant.position)});
       break;
     }
