@@ -53,11 +53,12 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
 
 int run(const PanelOptions& options) {
   if (options.extractTags) {
-    const auto written =
-        extractTags({*options.extractTags, options.vcfPath, options.outputPrefix, options.filters});
+    const ExtractRequest request{*options.extractTags, options.vcfPath, options.outputPrefix,
+                                 options.filters, options.tabixIndex};
+    const auto written = extractTags(request);
     if (!options.quiet)
       std::cerr << "tagsnp-panel: " << written << " tag variants written to "
-                << options.outputPrefix << " (index " << options.outputPrefix << ".csi)\n";
+                << options.outputPrefix << " (index " << indexPath(request) << ")\n";
     return exitCode(ExitStatus::kOk);
   }
   auto regions = options.regions;

@@ -20,7 +20,7 @@ const char* const kFooter =
     "PREFIX.legend.tsv (number<TAB>label; with --core, '#' lines first name the core "
     "variants). A name is the variant's ID, or CHROM:POS:REF:ALT where the ID is missing or "
     "names more than one column. With --extract, writes the variants TAGS names as bgzip VCF "
-    "OUT.vcf.gz with the index OUT.vcf.gz.csi. Regions are "
+    "OUT.vcf.gz with the index OUT.vcf.gz.csi (.tbi with --tbi). Regions are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
     "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
     "ends included.";
@@ -153,6 +153,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   for (auto* panelOnly : {types, core, region, regions, regionsFile, samples, samplesFile})
     extract->excludes(panelOnly);
   extract->excludes("--min-maf");
+  app.add_flag("--tbi", options.tabixIndex,
+               "with --extract: index the tag VCF as OUT.vcf.gz.tbi instead of .csi")
+      ->needs(extract);
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
 
   std::vector<std::string> problems;

@@ -26,13 +26,15 @@ struct PanelOptions {
   double minMaf = 0.0;
   VariantFilters filters;                  // --snps-only, --biallelic-only
   std::optional<std::string> extractTags;  // --extract: -o is then the tag VCF
+  bool tabixIndex = false;                 // --tbi
   bool quiet = false;
 };
 
 inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
     "Usage: tagsnp-panel INPUT (--types FILE | --core REGION) -o PREFIX [OPTIONS]\n"
-    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--snps-only] [--biallelic-only]";
+    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--tbi] [--snps-only]\n"
+    "             [--biallelic-only]";
 
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed to `out`), kUsage after a usage error (explained on

@@ -91,9 +91,13 @@ std::vector<std::string> tagNamesIn(std::string_view text) {
   return names;
 }
 
+std::string indexPath(const ExtractRequest& request) {
+  return request.outputPath + (request.tabixIndex ? ".tbi" : ".csi");
+}
+
 std::size_t extractTags(const ExtractRequest& request) {
   for (const auto* input : {&request.vcfPath, &request.tagsPath})
-    for (const auto& output : {request.outputPath, request.outputPath + ".csi"})
+    for (const auto& output : {request.outputPath, indexPath(request)})
       if (sameFile(output, *input))
         throw Error("-o " + output + " is the input " + *input + "; refusing to replace it");
   std::string reason;
@@ -173,13 +177,17 @@ std::size_t extractTags(const ExtractRequest& request) {
     if (hts_close(out.release()) != 0)
       throw Error({request.outputPath, {}, "cannot write the tag VCF"});
   }
-  const std::string index = vcf + ".csi";
-  if (bcf_index_build3(vcf.c_str(), index.c_str(), 14, 0) != 0)
+  // A minimum shift of 0 asks for a .tbi, 14 for a .csi.
+  const std::string index = vcf + ".index";
+  if (bcf_index_build3(vcf.c_str(), index.c_str(), request.tabixIndex ? 0 : 14, 0) != 0)
     throw Error({request.outputPath, {}, "cannot index the tag VCF"});
   OutputSet outputs;
   outputs.add(request.outputPath, "-o").write(slurpBytes(vcf));
-  outputs.add(request.outputPath + ".csi", "the index").write(slurpBytes(index));
+  outputs.add(indexPath(request), "the index").write(slurpBytes(index));
   outputs.commitAll();
+  // An index of the other kind would describe an older file.
+  std::error_code ignored;
+  std::filesystem::remove(request.outputPath + (request.tabixIndex ? ".csi" : ".tbi"), ignored);
   return chosen.size();
 }
 

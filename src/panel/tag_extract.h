@@ -18,9 +18,13 @@ std::vector<std::string> tagNamesIn(std::string_view text);
 struct ExtractRequest {
   std::string tagsPath;  // "-" is standard input
   std::string vcfPath;
-  std::string outputPath;  // OUT.vcf.gz; the index is OUT.vcf.gz.csi
-  VariantFilters filters;  // the panel's, so that names mean the same variants
+  std::string outputPath;   // OUT.vcf.gz; the index is OUT.vcf.gz.csi or .tbi
+  VariantFilters filters;   // the panel's, so that names mean the same variants
+  bool tabixIndex = false;  // .tbi instead of .csi
 };
+
+// The index written beside the tag VCF.
+std::string indexPath(const ExtractRequest& request);
 
 // Writes the records the tag names name, in file order: a record is named
 // by its ID, or by CHROM:POS:REF:ALT (with "_K" for its K-th repeat), as
