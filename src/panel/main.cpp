@@ -57,7 +57,8 @@ int run(const PanelOptions& options) {
                                  options.filters, options.tabixIndex};
     const auto written = extractTags(request);
     if (!options.quiet)
-      std::cerr << "tagsnp-panel: " << written << " tag variants written to "
+      std::cerr << "tagsnp-panel: " << written
+                << (written == 1 ? " tag variant written to " : " tag variants written to ")
                 << options.outputPrefix << " (index " << indexPath(request) << ")\n";
     return exitCode(ExitStatus::kOk);
   }

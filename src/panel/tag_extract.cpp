@@ -180,7 +180,10 @@ std::size_t extractTags(const ExtractRequest& request) {
   // A minimum shift of 0 asks for a .tbi, 14 for a .csi.
   const std::string index = vcf + ".index";
   if (bcf_index_build3(vcf.c_str(), index.c_str(), request.tabixIndex ? 0 : 14, 0) != 0)
-    throw Error({request.outputPath, {}, "cannot index the tag VCF"});
+    throw Error({request.outputPath,
+                 {},
+                 "cannot index the tag VCF (are the records of " + request.vcfPath +
+                     " sorted by position?)"});
   OutputSet outputs;
   outputs.add(request.outputPath, "-o").write(slurpBytes(vcf));
   outputs.add(indexPath(request), "the index").write(slurpBytes(index));
