@@ -78,6 +78,7 @@ h1{font-size:20px;margin:0 0 4px}h2{font-size:16px;margin:20px 0 6px}
 svg text{font:12px sans-serif;fill:#222}
 svg text.small{font-size:10px}
 svg text.l{font-size:10px;fill:#fff;text-anchor:middle}
+svg text.rank{font-size:10px;text-anchor:middle;paint-order:stroke;stroke:#fff;stroke-width:3px}
 .scroll{max-height:75vh;overflow:auto;border:1px solid #ccc;display:inline-block;max-width:100%}
 .head{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc}
 table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:2px 8px;text-align:left}
@@ -145,6 +146,9 @@ std::string regionTrack(const TagCensus& census, const std::vector<VariantPlace>
   svg += "<line x1=\"" + std::to_string(axisLeft) + "\" y1=\"" + std::to_string(axisY) +
          "\" x2=\"" + std::to_string(axisLeft + axisWidth) + "\" y2=\"" + std::to_string(axisY) +
          "\" stroke=\"#222\"/>";
+  // Lines first, then the ranks over them (with a white halo), so that no
+  // line crosses a rank.
+  std::string ranks;
   for (int t : order) {
     const int x = xOf(positionOf(t));
     const int column = layout.labelWidth + t * kCell + kCell / 2;
@@ -154,10 +158,10 @@ std::string regionTrack(const TagCensus& census, const std::vector<VariantPlace>
            "\" stroke=\"#222\"/>";
     svg += "<line x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(axisY + 6) + "\" x2=\"" +
            std::to_string(column) + "\" y2=\"" + std::to_string(fanBottom) + "\" stroke=\"#999\"/>";
-    svg += "<text class=\"small\" text-anchor=\"middle\" x=\"" + std::to_string(x) + "\" y=\"" +
-           std::to_string(labelY) + "\">" + std::to_string(t + 1) + "</text>";
+    ranks += "<text class=\"rank\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(labelY) +
+             "\">" + std::to_string(t + 1) + "</text>";
   }
-  return svg;
+  return svg + ranks;
 }
 
 std::string matrixHead(const RunTables& tables, const TagCensus& census,
