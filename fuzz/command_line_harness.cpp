@@ -145,7 +145,10 @@ CommandLineResult runCommandLineChecked(std::span<const std::uint8_t> input) {
 
   for (const auto& entry : fs::directory_iterator(directory)) {
     const std::string name = entry.path().filename().string();
-    const bool named = used && (name == used->outputPath || name == used->pairsPath);
+    const auto& tagOutputs = used ? used->tagOutputs : TagOutputPaths{};
+    const bool named =
+        used && (name == used->outputPath || name == used->pairsPath || name == tagOutputs.tags ||
+                 name == tagOutputs.list || name == tagOutputs.bed || name == tagOutputs.html);
     if (name.starts_with(".") && !named) result.brokenInvariant = "a temporary was left: " + name;
   }
   if (!result.brokenInvariant.empty()) return result;
@@ -155,8 +158,8 @@ CommandLineResult runCommandLineChecked(std::span<const std::uint8_t> input) {
         result.brokenInvariant = "a run that wrote no report changed " + name;
     return result;
   }
-  for (const std::string* path :
-       {&used->peoplePath, &used->namesPath, &used->includePath, &used->excludePath}) {
+  for (const std::string* path : {&used->peoplePath, &used->namesPath, &used->includePath,
+                                  &used->excludePath, &used->tagOutputs.variants}) {
     const auto known = inputs.find(*path);
     if (known != inputs.end() && read(directory / *path) != known->second)
       result.brokenInvariant = "a successful run changed its input " + *path;

@@ -70,6 +70,28 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "members carry, masked where none does (default 1: all agree)")
       ->check(CLI::Validator(minAgreementProblem, ""))
       ->type_name("F");
+  app.add_option("--tags", options.tagOutputs.tags,
+                 "write a tab-separated table of the tags in report order: rank, name, "
+                 "pairs_told_apart, pairs_only_this and, with a variants table, chrom, pos, "
+                 "ref, alt ('-': standard output)")
+      ->type_name("FILE");
+  app.add_option("--list", options.tagOutputs.list,
+                 "write the tag names only, one a line, for bcftools view -i 'ID=@FILE' or "
+                 "plink --extract ('-': standard output)")
+      ->type_name("FILE");
+  app.add_option("--bed", options.tagOutputs.bed,
+                 "write the tags as BED (0-based start), sorted by position; needs a variants "
+                 "table ('-': standard output)")
+      ->type_name("FILE");
+  app.add_option("--html", options.tagOutputs.html,
+                 "write one self-contained HTML page: the type-by-tag allele matrix, the tags "
+                 "along the region (with a variants table) and the pairs that rest on one tag "
+                 "('-': standard output)")
+      ->type_name("FILE");
+  app.add_option("--variants", options.tagOutputs.variants,
+                 "the variants table of the columns (tagsnp-panel's PREFIX.variants.tsv); "
+                 "default: X.variants.tsv beside a names file X.names.txt, if there")
+      ->type_name("FILE");
   app.add_flag("-v,--verbose", options.verbose,
                "print a summary on standard error, with pairs no SNP tells apart");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings");
@@ -94,9 +116,21 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
     if (options.peoplePath == kStandardStream && options.namesPath == kStandardStream)
       throw CLI::ValidationError("PEOPLE and NAMES",
                                  "cannot both be read from standard input ('-')");
-    if (options.outputPath == kStandardStream && options.pairsPath == kStandardStream)
-      throw CLI::ValidationError("--output and --pairs",
-                                 "cannot both write to standard output ('-')");
+    const std::vector<std::pair<const char*, const std::string*>> outputs = {
+        {"--output", &options.outputPath},    {"--pairs", &options.pairsPath},
+        {"--tags", &options.tagOutputs.tags}, {"--list", &options.tagOutputs.list},
+        {"--bed", &options.tagOutputs.bed},   {"--html", &options.tagOutputs.html}};
+    std::vector<std::string> toStandardOutput;
+    for (const auto& [flag, path] : outputs)
+      if (*path == kStandardStream) toStandardOutput.emplace_back(flag);
+    if (toStandardOutput.size() > 1) {
+      std::string flags = toStandardOutput.front();
+      for (std::size_t i = 1; i < toStandardOutput.size(); ++i)
+        flags += (i + 1 == toStandardOutput.size() ? " and " : ", ") + toStandardOutput[i];
+      throw CLI::ValidationError(flags, toStandardOutput.size() == 2
+                                            ? "cannot both write to standard output ('-')"
+                                            : "cannot all write to standard output ('-')");
+    }
   } catch (const CLI::CallForHelp& e) {
     app.exit(e);
     return ExitStatus::kOk;

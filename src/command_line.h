@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "outputs/tag_outputs.h"
 #include "select/tag_choice.h"
 #include "shared/diagnostics.h"
 
@@ -20,6 +21,7 @@ struct CommandLine {
   std::string includePath;
   std::string excludePath;
   std::string pairsPath;
+  TagOutputPaths tagOutputs;  // --tags, --list, --bed, --html, --variants
   bool verbose = false;
   bool quiet = false;  // no warnings
   MethodOptions selection;

@@ -101,6 +101,14 @@ ExitStatus runTagsnp(CommandLine& options) {
   }
   requireIncludedNotExcluded(options.selection.include, options.selection.exclude, tables,
                              options.excludePath);
+  std::optional<InputFile> variants;
+  if (const auto path = variantsPathFor(options.tagOutputs, options.namesPath)) {
+    variants = loadOrReport(*path, "cannot read the variants table");
+    if (!variants) return ExitStatus::kFailure;
+    inputs.push_back(&*variants);
+  }
+  const auto places =
+      placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;
@@ -129,6 +137,8 @@ ExitStatus runTagsnp(CommandLine& options) {
   };
   if (!options.pairsPath.empty())
     output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
+  writeTagOutputs(options.tagOutputs, tables, places, {options.peoplePath, options.namesPath},
+                  output);
   output(options.outputPath, "the report")
       .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
   outputs.commitAll();

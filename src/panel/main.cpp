@@ -9,6 +9,7 @@
 #include "panel/progress.h"
 #include "panel/region_file.h"
 #include "panel/samples.h"
+#include "panel/tag_extract.h"
 #include "panel/types_table.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
@@ -34,7 +35,11 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
       << " kept";
   if (options.core) err << ", " << summary.variantsInCore << " in the core";
   err << ", " << summary.variantsTooManyAlleles << " left out with more than 10 alleles, "
-      << summary.variantsBelowMinMaf << " left out below --min-maf\n"
+      << summary.variantsBelowMinMaf << " left out below --min-maf";
+  if (options.filters.snpsOnly) err << ", " << summary.variantsNotSnp << " left out by --snps-only";
+  if (options.filters.biallelicOnly)
+    err << ", " << summary.variantsNotBiallelic << " left out by --biallelic-only";
+  err << "\n"
       << "tagsnp-panel: " << summary.types << " types (";
   if (summary.typesWithOneHaplotype == 0)
     err << "none with a single haplotype)\n";
@@ -47,6 +52,16 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
 }
 
 int run(const PanelOptions& options) {
+  if (options.extractTags) {
+    const ExtractRequest request{*options.extractTags, options.vcfPath, options.outputPrefix,
+                                 options.filters, options.tabixIndex};
+    const auto written = extractTags(request);
+    if (!options.quiet)
+      std::cerr << "tagsnp-panel: " << written
+                << (written == 1 ? " tag variant written to " : " tag variants written to ")
+                << options.outputPrefix << " (index " << indexPath(request) << ")\n";
+    return exitCode(ExitStatus::kOk);
+  }
   auto regions = options.regions;
   if (options.regionsFile) {
     regions = readRegionsFile(*options.regionsFile);
@@ -71,7 +86,7 @@ int run(const PanelOptions& options) {
   }
   PanelBuilder builder(vcf.samples(),
                        PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
-                                     std::move(chosen), options.minMaf});
+                                     std::move(chosen), options.minMaf, options.filters});
   {
     Progress progress(!options.quiet);
     Variant variant;

@@ -15,10 +15,13 @@ constexpr const char* kRegionForms = "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END";
 
 const char* const kFooter =
     "Writes PREFIX.people.txt (LABEL<TAB>HAPLOTYPE, one line per haplotype), PREFIX.names.txt "
-    "(one variant name per line), PREFIX.samples.tsv (sample<TAB>haplotype 1 or 2 of each "
-    "people-file line) and, when labels are numbered, PREFIX.legend.tsv "
-    "(number<TAB>label; "
-    "with --core, '#' lines first name the core variants). Regions are "
+    "(one variant name per line), PREFIX.variants.tsv (a header, then per column: name, id, "
+    "chrom, pos, ref, alt, maf, class SNP/indel/other), PREFIX.samples.tsv (sample<TAB>haplotype "
+    "1 or 2 of each people-file line) and, when labels are numbered, "
+    "PREFIX.legend.tsv (number<TAB>label; with --core, '#' lines first name the core "
+    "variants). A name is the variant's ID, or CHROM:POS:REF:ALT where the ID is missing or "
+    "names more than one column. With --extract, writes the variants TAGS names as bgzip VCF "
+    "OUT.vcf.gz with the index OUT.vcf.gz.csi (.tbi with --tbi). Regions are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
     "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
     "ends included.";
@@ -61,11 +64,14 @@ void parseMinMaf(const std::string& text, double& target) {
 
 // The required arguments a parsed command line lacks, each as a message.
 std::vector<std::string> missingArguments(const CLI::Option* input, const CLI::Option* output,
-                                          const CLI::Option* types, const CLI::Option* core) {
+                                          const CLI::Option* types, const CLI::Option* core,
+                                          const CLI::Option* extract) {
   std::vector<std::string> missing;
   if (input->count() == 0) missing.emplace_back("no INPUT VCF/BCF file given");
-  if (output->count() == 0) missing.emplace_back("-o/--output PREFIX is required");
-  if (types->count() == 0 && core->count() == 0)
+  if (output->count() == 0)
+    missing.emplace_back(extract->count() > 0 ? "-o/--output OUT.vcf.gz is required"
+                                              : "-o/--output PREFIX is required");
+  if (types->count() == 0 && core->count() == 0 && extract->count() == 0)
     missing.emplace_back("one of --types FILE and --core REGION is required");
   return missing;
 }
@@ -87,7 +93,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   auto* input = app.add_option("vcf", options.vcfPath,
                                "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)");
   auto* output = app.add_option("-o,--output", options.outputPrefix,
-                                "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.samples.tsv "
+                                "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.variants.tsv, "
+                                "PREFIX.samples.tsv "
                                 "and, when labels are numbered, PREFIX.legend.tsv (several "
                                 "files: not '-')")
                      ->type_name("PREFIX");
@@ -135,16 +142,36 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
          "--min-maf", [&options](const std::string& text) { parseMinMaf(text, options.minMaf); },
          "keep variants whose minor allele frequency is at least F (0 to 0.5, default 0)")
       ->type_name("F");
+  app.add_flag("--snps-only", options.filters.snpsOnly,
+               "write only single-base substitutions as columns (the core is read whole)");
+  app.add_flag("--biallelic-only", options.filters.biallelicOnly,
+               "write only variants with exactly two alleles as columns");
+  auto* extract =
+      app.add_option("--extract", options.extractTags,
+                     "write the variants of INPUT that TAGS names (a tagsnp report or a --list "
+                     "file) as bgzip VCF -o OUT.vcf.gz with a .csi index; give the panel's "
+                     "--snps-only/--biallelic-only so that names mean the same variants")
+          ->type_name("TAGS");
+  for (auto* panelOnly : {types, core, region, regions, regionsFile, samples, samplesFile})
+    extract->excludes(panelOnly);
+  extract->excludes("--min-maf");
+  app.add_flag("--tbi", options.tabixIndex,
+               "with --extract: index the tag VCF as OUT.vcf.gz.tbi instead of .csi")
+      ->needs(extract);
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
 
   std::vector<std::string> problems;
   try {
     app.parse(argc, argv);
-    problems = missingArguments(input, output, types, core);
-    if (output->count() > 0 && options.outputPrefix == "-") {
+    problems = missingArguments(input, output, types, core, extract);
+    if (output->count() > 0 && options.outputPrefix == "-" && extract->count() > 0) {
       problems.emplace_back(
-          "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt and "
-          "PREFIX.legend.tsv), so it cannot write to standard output; give a prefix such as -o "
+          "-o -: --extract writes a VCF and its index, so not to standard output");
+    } else if (output->count() > 0 && options.outputPrefix == "-") {
+      problems.emplace_back(
+          "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt, "
+          "PREFIX.variants.tsv and PREFIX.legend.tsv), so it cannot write to standard output; give "
+          "a prefix such as -o "
           "panel");
     }
     if (singleRegion) {

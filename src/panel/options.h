@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panel/region.h"
+#include "panel/variant_table.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
@@ -23,12 +24,17 @@ struct PanelOptions {
   std::optional<std::string> samples;      // -s/--samples, as given
   std::optional<std::string> samplesFile;  // -S/--samples-file, as given (with any '^')
   double minMaf = 0.0;
+  VariantFilters filters;                  // --snps-only, --biallelic-only
+  std::optional<std::string> extractTags;  // --extract: -o is then the tag VCF
+  bool tabixIndex = false;                 // --tbi
   bool quiet = false;
 };
 
 inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
-    "Usage: tagsnp-panel INPUT (--types FILE | --core REGION) -o PREFIX [OPTIONS]";
+    "Usage: tagsnp-panel INPUT (--types FILE | --core REGION) -o PREFIX [OPTIONS]\n"
+    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--tbi] [--snps-only]\n"
+    "             [--biallelic-only]";
 
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed to `out`), kUsage after a usage error (explained on

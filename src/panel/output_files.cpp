@@ -28,6 +28,7 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
     names.write(name);
     names.write("\n");
   }
+  start(".variants.tsv").write(variantsTable(panel.variants));
   // Which sample and which of its haplotypes each people-file line is.
   OutputFile& samples = start(".samples.tsv");
   samples.write("sample\thaplotype\n");

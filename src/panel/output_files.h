@@ -1,6 +1,7 @@
-// Writes the panel as PREFIX.people.txt, PREFIX.names.txt, PREFIX.samples.tsv
-// (the sample and haplotype, 1 or 2, of each people-file line) and, where
-// labels were numbered, PREFIX.legend.tsv, all or nothing. A core panel's legend
+// Writes the panel as PREFIX.people.txt, PREFIX.names.txt,
+// PREFIX.variants.tsv, PREFIX.samples.tsv (the sample and haplotype, 1 or 2,
+// of each people-file line) and, where labels were numbered,
+// PREFIX.legend.tsv, all or nothing. A core panel's legend
 // starts with '#' lines naming the core variants its labels spell.
 #pragma once
 

@@ -71,6 +71,12 @@ void PanelBuilder::add(const Variant& variant) {
     ++summary_.variantsTooManyAlleles;
     return;
   }
+  if (!inCore) {
+    const auto verdict = applyFilters(settings_.filters, variant.alleles);
+    if (verdict == FilterVerdict::kNotSnp) ++summary_.variantsNotSnp;
+    if (verdict == FilterVerdict::kNotBiallelic) ++summary_.variantsNotBiallelic;
+    if (verdict != FilterVerdict::kKept) return;
+  }
   checkDiploid(variant);
   const AlleleCode code(variant.alleles);
   std::string column(slots_.size(), kMaskCharacter);
@@ -87,7 +93,7 @@ void PanelBuilder::add(const Variant& variant) {
     return;
   }
   columns_.push_back(std::move(column));
-  names_.push_back(variantName(variant));
+  variants_.push_back(describe(variant));
 }
 
 std::vector<std::size_t> PanelBuilder::writtenRows() const {
@@ -120,13 +126,17 @@ HaplotypePanel PanelBuilder::finish() {
   std::string written(rows.size(), kMaskCharacter);
   for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
     for (std::size_t row = 0; row < rows.size(); ++row) written[row] = columns_[variant][rows[row]];
-    if (minorAlleleFrequency(written) + kMafTolerance < settings_.minMaf) {
+    const double frequency = minorAlleleFrequency(written);
+    if (frequency + kMafTolerance < settings_.minMaf) {
       ++summary_.variantsBelowMinMaf;
       continue;
     }
     for (std::size_t row = 0; row < rows.size(); ++row) panel.haplotypes[row] += written[row];
-    panel.names.push_back(names_[variant]);
+    panel.variants.push_back(std::move(variants_[variant]));
+    panel.variants.back().minorAlleleFrequency = frequency;
   }
+  assignUniqueNames(panel.variants);
+  for (const auto& variant : panel.variants) panel.names.push_back(variant.name);
   summary_.variantsKept = panel.names.size();
   if (panel.names.empty()) throw Error({settings_.vcfPath, "", "no variant is left to write"});
 

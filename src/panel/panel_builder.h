@@ -10,6 +10,7 @@
 #include "panel/region.h"
 #include "panel/types_table.h"
 #include "panel/variant.h"
+#include "panel/variant_table.h"
 
 namespace tagsnp::panel {
 
@@ -24,6 +25,8 @@ struct PanelSummary {
   std::size_t variantsInCore = 0;
   std::size_t variantsTooManyAlleles = 0;
   std::size_t variantsBelowMinMaf = 0;
+  std::size_t variantsNotSnp = 0;        // left out by --snps-only
+  std::size_t variantsNotBiallelic = 0;  // left out by --biallelic-only
   std::size_t types = 0;
   std::size_t typesWithOneHaplotype = 0;  // tagsnp drops these
 };
@@ -31,7 +34,8 @@ struct PanelSummary {
 struct HaplotypePanel {
   std::vector<std::string> labels;      // one per row
   std::vector<std::string> haplotypes;  // one per row, one character per kept variant
-  std::vector<std::string> names;       // one per kept variant
+  std::vector<std::string> names;       // one per kept variant, unique
+  std::vector<PanelVariant> variants;   // one per kept variant, named as in `names`
   std::vector<std::string>
       legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
   std::string numberingReason;  // why the labels were numbered, when they were
@@ -47,6 +51,7 @@ struct PanelSettings {
   std::optional<Region> core;
   std::vector<bool> chosenSamples;  // per VCF sample, from -s/-S; empty: all
   double minMaf = 0.0;
+  VariantFilters filters;  // for the columns; the core is read whole
 };
 
 class PanelBuilder {
@@ -76,7 +81,7 @@ class PanelBuilder {
   std::vector<std::string> tableLabels_;  // per slot, with --types
   std::vector<std::string> coreAlleles_;  // per slot, with --core
   std::vector<std::string> columns_;      // per candidate variant, one character per slot
-  std::vector<std::string> names_;        // per candidate variant
+  std::vector<PanelVariant> variants_;    // per candidate variant
   std::vector<std::string> coreVariants_;
   bool coreChromosomeSeen_ = false;
   PanelSummary summary_;

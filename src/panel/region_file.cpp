@@ -14,25 +14,13 @@
 #include <optional>
 #include <string_view>
 
+#include "panel/hts_handles.h"
 #include "shared/diagnostics.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp::panel {
 
 namespace {
-
-struct HtsFileCloser {
-  void operator()(htsFile* file) const { hts_close(file); }
-};
-
-std::vector<std::string_view> splitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto tab = line.find('\t');
-    fields.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return fields;
-    line.remove_prefix(tab + 1);
-  }
-}
 
 std::optional<std::int64_t> number(std::string_view text) {
   std::int64_t value = 0;

@@ -7,22 +7,9 @@
 #include <unordered_set>
 
 #include "shared/diagnostics.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp::panel {
-
-namespace {
-
-std::vector<std::string_view> splitTabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const auto tab = line.find('\t');
-    fields.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return fields;
-    line.remove_prefix(tab + 1);
-  }
-}
-
-}  // namespace
 
 TypesTable readTypesTable(const std::string& path) {
   std::ifstream in(path);

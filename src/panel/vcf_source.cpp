@@ -15,21 +15,13 @@
 #include <initializer_list>
 #include <unordered_set>
 
+#include "panel/hts_handles.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
 namespace {
 
-struct HtsFileCloser {
-  void operator()(htsFile* file) const { hts_close(file); }
-};
-struct HeaderDestroyer {
-  void operator()(bcf_hdr_t* header) const { bcf_hdr_destroy(header); }
-};
-struct RecordDestroyer {
-  void operator()(bcf1_t* record) const { bcf_destroy(record); }
-};
 struct IndexDestroyer {
   void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
 };
@@ -65,9 +57,9 @@ struct IndexQuery {
 
 struct VcfSource::Reader {
   std::string path;
-  std::unique_ptr<htsFile, HtsFileCloser> file;
-  std::unique_ptr<bcf_hdr_t, HeaderDestroyer> header;
-  std::unique_ptr<bcf1_t, RecordDestroyer> record{bcf_init()};
+  HtsFile file;
+  VcfHeader header;
+  VcfRecord record{bcf_init()};
   std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
   std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
   std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;

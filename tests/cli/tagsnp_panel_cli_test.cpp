@@ -58,7 +58,8 @@ TEST(PanelCli, NumericLabelsAreWrittenAsTheyAreAndAnOldLegendGoes) {
   EXPECT_EQ(readFile(dir / "out.names.txt"), kMixedNames);
   EXPECT_EQ(readFile(dir / "out.samples.tsv"),
             "sample\thaplotype\nS1\t1\nS1\t2\nS2\t1\nS2\t2\nS3\t1\nS3\t2\n");
-  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt", "out.samples.tsv"}));
+  EXPECT_EQ(dir.files(), (Strings{"out.names.txt", "out.people.txt", "out.samples.tsv",
+                                  "out.variants.tsv"}));
 }
 
 TEST(PanelCli, EveryInputFormatGivesTheSameFiles) {

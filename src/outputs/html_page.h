@@ -1,0 +1,26 @@
+// tagsnp --html: one self-contained page (inline SVG and CSS, no scripts)
+// that shows a run's answer: the type-by-tag allele matrix, the tags along
+// the region when their places are known, and the pairs of types that rest
+// on a single tag or that no tag tells apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outputs/tag_tables.h"
+#include "outputs/variants_file.h"
+#include "pipeline.h"
+
+namespace tagsnp {
+
+struct PageSources {
+  std::string people;  // the input paths, for the caption
+  std::string names;
+};
+
+std::string htmlPage(const RunTables& tables, const TagCensus& census,
+                     const std::optional<std::vector<VariantPlace>>& places,
+                     const PageSources& sources);
+
+}  // namespace tagsnp

@@ -1,0 +1,197 @@
+#include "panel/tag_extract.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "panel/hts_handles.h"
+#include "shared/diagnostics.h"
+#include "shared/input_file.h"
+#include "shared/output_file.h"
+
+namespace tagsnp::panel {
+
+namespace {
+
+std::string_view withoutCr(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    lines.push_back(withoutCr(text.substr(0, end)));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return lines;
+}
+
+// A scratch directory for htslib's files, removed with everything in it.
+class ScratchFiles {
+ public:
+  ScratchFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tagsnp-extract.XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw Error(std::string("cannot make a temporary directory: ") + std::strerror(errno));
+    path_ = pattern;
+  }
+  ~ScratchFiles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFiles(const ScratchFiles&) = delete;
+  ScratchFiles& operator=(const ScratchFiles&) = delete;
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string slurpBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Match {
+  VcfRecord record;
+  std::size_t order = 0;  // in the file
+  std::string place;      // CHROM:POS, for messages
+};
+
+// Whether `output` is the same file as `input` (false when either is not there).
+bool sameFile(const std::string& output, const std::string& input) {
+  std::error_code error;
+  return std::filesystem::equivalent(output, input, error) && !error;
+}
+
+}  // namespace
+
+std::vector<std::string> tagNamesIn(std::string_view text) {
+  const auto lines = linesOf(text);
+  std::size_t first = 0;
+  // A report: "total N tag SNP", two empty lines, 41 dashes, an empty line.
+  if (lines.size() >= 5 && lines[0].starts_with("total ") && lines[0].ends_with(" tag SNP") &&
+      lines[3] == std::string(41, '-'))
+    first = 5;
+  std::vector<std::string> names;
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t index = first; index < lines.size(); ++index)
+    if (!lines[index].empty() && seen.insert(lines[index]).second) names.emplace_back(lines[index]);
+  return names;
+}
+
+std::string indexPath(const ExtractRequest& request) {
+  return request.outputPath + (request.tabixIndex ? ".tbi" : ".csi");
+}
+
+std::size_t extractTags(const ExtractRequest& request) {
+  for (const auto* input : {&request.vcfPath, &request.tagsPath})
+    for (const auto& output : {request.outputPath, indexPath(request)})
+      if (sameFile(output, *input))
+        throw Error("-o " + output + " is the input " + *input + "; refusing to replace it");
+  std::string reason;
+  const auto tagsFile = loadFile(request.tagsPath, reason);
+  if (!tagsFile) throw Error({request.tagsPath, {}, "cannot read the tags: " + reason});
+  const auto names = tagNamesIn(tagsFile->text());
+  if (names.empty()) throw Error({request.tagsPath, {}, "names no tag"});
+  std::unordered_map<std::string, std::vector<Match>> matches;
+  for (const auto& name : names) matches[name];
+
+  HtsFile in(hts_open(request.vcfPath.c_str(), "r"));
+  if (!in)
+    throw Error({request.vcfPath,
+                 {},
+                 std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
+  VcfHeader header(bcf_hdr_read(in.get()));
+  if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
+  VcfRecord record(bcf_init());
+  std::unordered_map<std::string, std::size_t> repeats;  // CHROM:POS:REF:ALT seen so far
+  int status = 0;
+  std::size_t order = 0;
+  for (;; ++order) {
+    status = bcf_read(in.get(), header.get(), record.get());
+    if (status != 0) break;
+    if (bcf_unpack(record.get(), BCF_UN_STR) < 0 || record->errcode != 0) break;
+    Variant variant;
+    variant.chrom = bcf_seqname_safe(header.get(), record.get());
+    variant.position = record->pos + 1;
+    variant.id = record->d.id != nullptr ? record->d.id : ".";
+    variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
+    if (applyFilters(request.filters, variant.alleles) != FilterVerdict::kKept) continue;
+    const PanelVariant described = describe(variant);
+    std::string positional = positionalName(described);
+    const std::size_t repeat = ++repeats[positional];
+    if (repeat > 1) positional += "_" + std::to_string(repeat);
+    for (const std::string* name : {&variant.id, &positional}) {
+      const auto found = matches.find(*name);
+      if (found == matches.end() || (name == &variant.id && variant.id == ".")) continue;
+      found->second.push_back({VcfRecord(bcf_dup(record.get())), order,
+                               variant.chrom + ":" + std::to_string(variant.position)});
+      break;
+    }
+  }
+  if (status < -1 || record->errcode != 0)
+    throw Error({request.vcfPath, {}, "cannot read a variant"});
+
+  std::vector<const Match*> chosen;
+  for (const auto& name : names) {
+    const auto& found = matches[name];
+    if (found.empty())
+      throw Error({request.tagsPath,
+                   {},
+                   "tag " + name + " names no variant of " + request.vcfPath +
+                       (request.filters.snpsOnly || request.filters.biallelicOnly
+                            ? ""
+                            : " (give the panel's --snps-only or --biallelic-only too)")});
+    if (found.size() > 1)
+      throw Error({request.tagsPath,
+                   {},
+                   "tag " + name + " names " + std::to_string(found.size()) + " variants of " +
+                       request.vcfPath + " (at " + found[0].place + " and " + found[1].place +
+                       "); give the --snps-only or --biallelic-only the panel was made with"});
+    chosen.push_back(&found[0]);
+  }
+  std::sort(chosen.begin(), chosen.end(),
+            [](const Match* a, const Match* b) { return a->order < b->order; });
+
+  ScratchFiles scratch;
+  const std::string vcf = scratch.file("tags.vcf.gz");
+  {
+    HtsFile out(hts_open(vcf.c_str(), "wz"));
+    if (!out || bcf_hdr_write(out.get(), header.get()) != 0)
+      throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+    for (const Match* match : chosen)
+      if (bcf_write(out.get(), header.get(), match->record.get()) != 0)
+        throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+    if (hts_close(out.release()) != 0)
+      throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+  }
+  // A minimum shift of 0 asks for a .tbi, 14 for a .csi.
+  const std::string index = vcf + ".index";
+  if (bcf_index_build3(vcf.c_str(), index.c_str(), request.tabixIndex ? 0 : 14, 0) != 0)
+    throw Error({request.outputPath,
+                 {},
+                 "cannot index the tag VCF (are the records of " + request.vcfPath +
+                     " sorted by position?)"});
+  OutputSet outputs;
+  outputs.add(request.outputPath, "-o").write(slurpBytes(vcf));
+  outputs.add(indexPath(request), "the index").write(slurpBytes(index));
+  outputs.commitAll();
+  // An index of the other kind would describe an older file.
+  std::error_code ignored;
+  std::filesystem::remove(request.outputPath + (request.tabixIndex ? ".csi" : ".tbi"), ignored);
+  return chosen.size();
+}
+
+}  // namespace tagsnp::panel

@@ -1,0 +1,129 @@
+// tagsnp-panel --extract: the tag VCF, read back with bcftools.
+#include "cli/panel_fixtures.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using cli_test::exampleVcf;
+using cli_test::fixture;
+using cli_test::kPanel;
+using cli_test::lines;
+using cli_test::programFound;
+using cli_test::quoted;
+using cli_test::readFile;
+using cli_test::ScratchDirectory;
+using Strings = std::vector<std::string>;
+
+const std::string kTagsnp = TAGSNP_PROGRAM;
+const std::string kBcftools = BCFTOOLS_PROGRAM;
+
+// What a bcftools command prints, run in `dir`.
+std::string bcftools(const ScratchDirectory& dir, const std::string& arguments) {
+  const auto result = dir.run("sh", {"-c", quoted(kBcftools) + " " + arguments});
+  EXPECT_EQ(result.status, 0) << result.err;
+  return result.out;
+}
+
+Strings splitLines(const std::string& text) {
+  Strings all;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    all.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return all;
+}
+
+TEST(PanelExtract, TheTagVcfOfTheExampleHoldsExactlyTheTags) {
+  if (!programFound(kBcftools)) GTEST_SKIP() << "bcftools is not installed";
+  ScratchDirectory dir;
+  ASSERT_EQ(dir.run(kPanel, {exampleVcf(), "--core", "20:2000000-2002000", "--snps-only", "-o",
+                             "chr20", "-q"})
+                .status,
+            0);
+  const auto tagsnp =
+      dir.run(kTagsnp, {"chr20.people.txt", "chr20.names.txt", "--list", "tags.txt"});
+  ASSERT_EQ(tagsnp.status, 0) << tagsnp.err;
+  const std::string list = readFile(dir / "tags.txt").value_or("");
+  ASSERT_FALSE(list.empty());
+  // From the report and from the list: the same VCF.
+  for (const std::string tags : {"tagSNP.out", "tags.txt"}) {
+    SCOPED_TRACE(tags);
+    const auto extract =
+        dir.run(kPanel, {exampleVcf(), "--extract", tags, "--snps-only", "-o", "tags.vcf.gz"});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "tags.vcf.gz.csi"));
+    // bcftools reads it, by index too, and finds the tags and nothing else.
+    Strings got = splitLines(bcftools(dir, "query -f '%ID\\n' tags.vcf.gz"));
+    Strings expected = splitLines(list);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    const std::string selected = bcftools(dir, "view -H -i 'ID=@tags.txt' " + quoted(exampleVcf()));
+    EXPECT_EQ(bcftools(dir, "view -H tags.vcf.gz"), selected);
+    const std::string first = selected.substr(0, selected.find('\n') + 1);
+    const std::string place = first.substr(0, first.find('\t', first.find('\t') + 1));
+    EXPECT_EQ(bcftools(dir, "view -H -r " + place.substr(0, place.find('\t')) + ":" +
+                                place.substr(place.find('\t') + 1) + " tags.vcf.gz"),
+              first);
+  }
+}
+
+TEST(PanelExtract, NamesMeanWhatThePanelMeantByThem) {
+  if (!programFound(kBcftools)) GTEST_SKIP() << "bcftools is not installed";
+  // duplicates.vcf: rsE names an SNP and an indel; two records spell
+  // 1:200:G:A, the second is named 1:200:G:A_2.
+  ScratchDirectory dir;
+  cli_test::writeFile(dir / "tags.txt", "rsE\n1:200:G:A_2\n\n1:150:C:T\r\nrsE\n");
+  const auto result = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt",
+                                       "--snps-only", "-o", "tags.vcf.gz"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tagsnp-panel: 3 tag variants written to tags.vcf.gz (index "
+            "tags.vcf.gz.csi)\n");
+  Strings records;
+  for (const auto& line : splitLines(readFile(fixture("duplicates.vcf")).value_or("")))
+    if (!line.starts_with('#')) records.push_back(line);
+  EXPECT_EQ(bcftools(dir, "view -H tags.vcf.gz"), lines({records[2], records[5], records[6]}));
+}
+
+TEST(PanelExtract, ANameThatNamesNoVariantOrSeveralLeavesTheOutputAlone) {
+  struct Case {
+    std::string tags;
+    Strings options;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"rsE\n", {}, "tag rsE names 2 variants of"},
+      {"rsA\nrs404\n", {"--snps-only"}, "tag rs404 names no variant of"},
+      {"1:150:C:CT\n", {"--snps-only"}, "tag 1:150:C:CT names no variant of"},
+      {"", {}, "tags.txt: names no tag"},
+  };
+  for (const auto& [tags, options, message] : cases) {
+    SCOPED_TRACE(message);
+    ScratchDirectory dir;
+    cli_test::writeFile(dir / "tags.txt", tags);
+    cli_test::writeFile(dir / "out.vcf.gz", "old\n");
+    Strings args{fixture("duplicates.vcf"), "--extract", "tags.txt", "-o", "out.vcf.gz"};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto result = dir.run(kPanel, args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir / "out.vcf.gz"), "old\n");
+    EXPECT_EQ(dir.files(), (Strings{"out.vcf.gz", "tags.txt"}));
+  }
+}
+
+TEST(PanelExtract, TheOutputMayNotBeTheInput) {
+  ScratchDirectory dir;
+  cli_test::writeFile(dir / "tags.txt", "rsA\n");
+  const auto result = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt", "-o",
+                                       fixture("duplicates.vcf")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("refusing to replace it"), std::string::npos) << result.err;
+  const auto usage = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt", "--types",
+                                      fixture("types_numeric.tsv"), "-o", "x.vcf.gz"});
+  EXPECT_EQ(usage.status, 2);
+}
+
+}  // namespace
