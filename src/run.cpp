@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
+#include "outputs/panel_sidecars.h"
 #include "pipeline.h"
 #include "select/pairs_report.h"
 #include "select/snp_lists.h"
@@ -109,6 +111,12 @@ ExitStatus runTagsnp(CommandLine& options) {
   }
   const auto places =
       placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
+  if (const auto path = siblingSamplesPath(options.peoplePath);
+      path && std::filesystem::is_regular_file(*path)) {
+    const auto sidecar = loadOrReport(*path, "cannot read the samples sidecar");
+    if (!sidecar) return ExitStatus::kFailure;
+    requireSamplesFit(*sidecar, tables.counts.peopleNum, options.peoplePath);
+  }
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;

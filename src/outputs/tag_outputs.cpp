@@ -17,7 +17,8 @@ constexpr std::size_t kWeakPairsShown = 50;
 std::optional<std::string> variantsPathFor(const TagOutputPaths& paths,
                                            const std::string& namesPath) {
   if (!paths.variants.empty()) return paths.variants;
-  if (paths.tags.empty() && paths.bed.empty() && paths.html.empty()) return std::nullopt;
+  // A sibling is always read: one that does not fit the names file shows
+  // the panel's files are from different runs.
   auto sibling = siblingVariantsPath(namesPath);
   std::error_code error;
   if (sibling && std::filesystem::is_regular_file(*sibling, error)) return sibling;

@@ -23,8 +23,9 @@ struct TagOutputPaths {
   std::string variants;  // --variants; else the names file's sibling, when it exists
 };
 
-// The variants table to load for these outputs: --variants, or the names
-// file's sibling X.variants.tsv when it exists and an output can use it.
+// The variants table to load: --variants, or the names file's sibling
+// X.variants.tsv when it exists (read even when no output uses it, so that
+// a table from another run is refused).
 std::optional<std::string> variantsPathFor(const TagOutputPaths& paths,
                                            const std::string& namesPath);
 

@@ -173,3 +173,50 @@ TEST(Outputs, AReportNameOfTheLongestLengthWorks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cli_test;
+
+// The files tagsnp-panel writes beside a panel must fit it, or the panel's
+// files may be from different runs.
+TEST(Outputs, SidecarsFromAnotherRunAreRefused) {
+  const std::string people = "1\tAC\n1\tAC\n2\tAG\n2\tAG\n";
+  const std::string header = "name\tid\tchrom\tpos\tref\talt\tmaf\tclass\n";
+  const std::string fitting = header + "a\ta\t1\t10\tA\tC\t0.5\tSNP\nb\tb\t1\t20\tC\tG\t0.5\tSNP\n";
+  const std::string samples = "sample\thaplotype\nS1\t1\nS1\t2\nS2\t1\nS2\t2\n";
+  struct Case {
+    std::string name;
+    std::string variants;
+    std::string samples;
+    std::string message;  // "" when the run succeeds
+  };
+  const std::vector<Case> cases{
+      {"BothFit", fitting, samples, ""},
+      {"VariantsOfOtherColumns",
+       header + "a\ta\t1\t10\tA\tC\t0.5\tSNP\nc\tc\t1\t20\tC\tG\t0.5\tSNP\n", samples,
+       "tagsnp: error: x.variants.tsv:3: variant 'c' does not describe column 2 of x.names.txt"},
+      {"SamplesOfAnotherPanel", fitting, "sample\thaplotype\nS1\t1\nS1\t2\nS2\t1\n",
+       "tagsnp: error: x.samples.tsv: describes 3 haplotypes, but x.people.txt holds 4"},
+  };
+  for (const auto& [name, variants, sidecar, message] : cases) {
+    SCOPED_TRACE(name);
+    Workdir dir;
+    spit(dir.path() / "x.people.txt", people);
+    spit(dir.path() / "x.names.txt", "a\nb\n");
+    spit(dir.path() / "x.variants.tsv", variants);
+    spit(dir.path() / "x.samples.tsv", sidecar);
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    const Outcome outcome = dir.run({"x.people.txt", "x.names.txt"});
+    if (message.empty()) {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), "total 1 tag SNP\n" + kSeparator + "b\n");
+    } else {
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.err.rfind(message, 0), 0u) << outcome.err;
+      EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+    }
+  }
+}
+
+}  // namespace
