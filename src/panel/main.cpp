@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 
+#include "panel/loci_run.h"
 #include "panel/options.h"
 #include "panel/output_files.h"
 #include "panel/panel_builder.h"
@@ -78,12 +79,7 @@ int run(const PanelOptions& options) {
     types = readTypesTable(*options.typesPath);
     requireSamplesPresent(*types, vcf.samples(), options.vcfPath);
   }
-  std::vector<bool> chosen;
-  if (options.samples || options.samplesFile) {
-    const auto choice =
-        options.samples ? parseSampleList(*options.samples) : readSampleFile(*options.samplesFile);
-    chosen = selectSamples(choice, vcf.samples(), options.vcfPath);
-  }
+  auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   PanelBuilder builder(vcf.samples(),
                        PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
                                      std::move(chosen), options.minMaf, options.filters});
@@ -105,7 +101,8 @@ ExitStatus runCommandLine(int argc, char** argv) {
   const auto parsed = parseOptions(argc, argv, std::cout, std::cerr);
   if (const auto* status = std::get_if<ExitStatus>(&parsed)) return *status;
   try {
-    return static_cast<ExitStatus>(run(std::get<PanelOptions>(parsed)));
+    const auto& options = std::get<PanelOptions>(parsed);
+    return static_cast<ExitStatus>(options.coresFile ? runLoci(options) : run(options));
   } catch (const tagsnp::Error& error) {
     tagsnp::printError(kProgram, error.diagnostic);
   } catch (const std::bad_alloc&) {

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "panel/region_file.h"
 #include "shared/about.h"
 
 namespace tagsnp::panel {
@@ -62,17 +63,39 @@ void parseMinMaf(const std::string& text, double& target) {
   target = value;
 }
 
+// --cores-file and --flank, which needs it; returns --cores-file.
+CLI::Option* addLociOptions(CLI::App& app, PanelOptions& options) {
+  auto* coresFile =
+      app.add_option("--cores-file", options.coresFile,
+                     "a core panel per locus of FILE, in one read: BED (.bed, .bed.gz) with NAME "
+                     "and an optional FLANK column, or lines CHR:BEG-END NAME [FLANK]; writes "
+                     "PREFIX.NAME.* and PREFIX.loci.tsv")
+          ->type_name("FILE");
+  app.add_option_function<std::string>(
+         "--flank",
+         [&options](const std::string& text) {
+           options.flank = wholeNumber(text);
+           if (!options.flank)
+             throw CLI::ValidationError("--flank", "'" + text + "' is not a whole number of bases");
+         },
+         "with --cores-file: a locus's columns are the variants within BP of its core")
+      ->type_name("BP")
+      ->needs(coresFile);
+  return coresFile;
+}
+
 // The required arguments a parsed command line lacks, each as a message.
 std::vector<std::string> missingArguments(const CLI::Option* input, const CLI::Option* output,
                                           const CLI::Option* types, const CLI::Option* core,
-                                          const CLI::Option* extract) {
+                                          const CLI::Option* extract,
+                                          const CLI::Option* coresFile) {
   std::vector<std::string> missing;
   if (input->count() == 0) missing.emplace_back("no INPUT VCF/BCF file given");
   if (output->count() == 0)
     missing.emplace_back(extract->count() > 0 ? "-o/--output OUT.vcf.gz is required"
                                               : "-o/--output PREFIX is required");
-  if (types->count() == 0 && core->count() == 0 && extract->count() == 0)
-    missing.emplace_back("one of --types FILE and --core REGION is required");
+  if (types->count() == 0 && core->count() == 0 && extract->count() == 0 && coresFile->count() == 0)
+    missing.emplace_back("one of --types FILE, --core REGION and --cores-file FILE is required");
   return missing;
 }
 
@@ -106,6 +129,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                                "type each haplotype by its alleles at the variants in this region; "
                                "those variants are not written as columns");
   types->excludes(core);
+  auto* coresFile = addLociOptions(app, options);
+  coresFile->excludes(types)->excludes(core);
   auto* region = addRegionOption(app, "--region", singleRegion,
                                  "read only this region (the file needs an index)");
   auto* regions =
@@ -128,7 +153,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                      "read only the regions of FILE: BED when named .bed or .bed.gz (0-based, "
                      "half-open), else tab-separated CHR, BEG, END (1-based, inclusive)")
           ->type_name("FILE");
-  region->excludes(regions)->excludes(regionsFile);
+  region->excludes(regions)->excludes(regionsFile)->excludes(coresFile);
+  regions->excludes(coresFile);
+  regionsFile->excludes(coresFile);
   regions->excludes(regionsFile);
   auto* samples = app.add_option("-s,--samples", options.samples,
                                  "only these samples, comma-separated; '^' first leaves them out")
@@ -152,7 +179,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                      "file) as bgzip VCF -o OUT.vcf.gz with a .csi index; give the panel's "
                      "--snps-only/--biallelic-only so that names mean the same variants")
           ->type_name("TAGS");
-  for (auto* panelOnly : {types, core, region, regions, regionsFile, samples, samplesFile})
+  for (auto* panelOnly :
+       {types, core, coresFile, region, regions, regionsFile, samples, samplesFile})
     extract->excludes(panelOnly);
   extract->excludes("--min-maf");
   app.add_flag("--tbi", options.tabixIndex,
@@ -163,7 +191,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   std::vector<std::string> problems;
   try {
     app.parse(argc, argv);
-    problems = missingArguments(input, output, types, core, extract);
+    problems = missingArguments(input, output, types, core, extract, coresFile);
     if (output->count() > 0 && options.outputPrefix == "-" && extract->count() > 0) {
       problems.emplace_back(
           "-o -: --extract writes a VCF and its index, so not to standard output");

@@ -1,6 +1,7 @@
 // The command line of tagsnp-panel.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,6 +19,8 @@ struct PanelOptions {
   std::string outputPrefix;
   std::optional<std::string> typesPath;
   std::optional<Region> core;
+  std::optional<std::string> coresFile;    // --cores-file: many loci at once
+  std::optional<std::int64_t> flank;       // --flank, for loci without their own
   std::vector<Region> regions;             // from --region or -r/--regions
   std::optional<std::string> regionsFile;  // -R/--regions-file
   std::string regionOption;                // the option that gave the regions, for messages
@@ -32,7 +35,8 @@ struct PanelOptions {
 
 inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
-    "Usage: tagsnp-panel INPUT (--types FILE | --core REGION) -o PREFIX [OPTIONS]\n"
+    "Usage: tagsnp-panel INPUT (--types FILE | --core REGION | --cores-file FILE) -o PREFIX "
+    "[OPTIONS]\n"
     "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--tbi] [--snps-only]\n"
     "             [--biallelic-only]";
 

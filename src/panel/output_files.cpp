@@ -9,9 +9,7 @@
 
 namespace tagsnp::panel {
 
-void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
-  // Every file is written and synced before any replaces its target.
-  OutputSet files;
+void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel) {
   const auto start = [&](const std::string& suffix) -> OutputFile& {
     return files.add(prefix + suffix, prefix + suffix);
   };
@@ -34,7 +32,6 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
   samples.write("sample\thaplotype\n");
   for (std::size_t row = 0; row < panel.rowSamples.size(); ++row)
     samples.write(panel.rowSamples[row] + '\t' + std::to_string(panel.rowCopies[row]) + '\n');
-  const std::string legendPath = prefix + ".legend.tsv";
   if (!panel.legend.empty()) {
     OutputFile& legend = start(".legend.tsv");
     // Core labels spell alleles; '#' lines say of which variants, in order.
@@ -47,10 +44,29 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
     for (std::size_t index = 0; index < panel.legend.size(); ++index)
       legend.write(std::to_string(index + 1) + '\t' + panel.legend[index] + '\n');
   }
+}
+
+void removeStaleFile(const std::string& path, const std::string& what) {
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+    throw Error({path, {}, "cannot remove the old " + what + ": " + std::strerror(errno)});
+}
+
+void removeStaleSidecars(const std::string& prefix, const HaplotypePanel& panel) {
+  if (panel.legend.empty()) removeStaleFile(prefix + ".legend.tsv", "legend");
+}
+
+void removePanelFiles(const std::string& prefix) {
+  for (const char* suffix :
+       {".people.txt", ".names.txt", ".variants.tsv", ".samples.tsv", ".legend.tsv"})
+    removeStaleFile(prefix + suffix, "panel file");
+}
+
+void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
+  // Every file is written and synced before any replaces its target.
+  OutputSet files;
+  addPanelFiles(files, prefix, panel);
   files.commitAll();
-  if (panel.legend.empty() && std::remove(legendPath.c_str()) != 0 && errno != ENOENT)
-    throw Error(
-        {legendPath, {}, std::string("cannot remove the old legend: ") + std::strerror(errno)});
+  removeStaleSidecars(prefix, panel);
 }
 
 }  // namespace tagsnp::panel

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "panel/panel_builder.h"
+#include "shared/output_file.h"
 
 namespace tagsnp::panel {
 
@@ -16,5 +17,21 @@ namespace tagsnp::panel {
 // files untouched. Without a legend, an older PREFIX.legend.tsv is removed
 // so it cannot be mistaken for this panel's. Throws Error.
 void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel);
+
+// Adds the panel's files to `files`, to be committed with the others of a
+// run. Throws Error.
+void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel);
+
+// After a commit: removes the sidecars an older panel of `prefix` had and
+// this one has not. Throws Error.
+void removeStaleSidecars(const std::string& prefix, const HaplotypePanel& panel);
+
+// Removes every file a panel of `prefix` may have, those that exist.
+// Throws Error.
+void removePanelFiles(const std::string& prefix);
+
+// Removes `path` if it exists. Throws Error when it cannot, calling the
+// file `what` ("legend").
+void removeStaleFile(const std::string& path, const std::string& what);
 
 }  // namespace tagsnp::panel

@@ -1,7 +1,11 @@
 // The regions of a -R/--regions-file: BED, or tab-separated CHR, BEG, END.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "panel/region.h"
@@ -19,5 +23,16 @@ bool isBedFile(const std::string& path);
 // and, in BED, track and browser lines. Throws Error naming the line of a
 // malformed one, or when the file cannot be read or holds no region.
 std::vector<Region> readRegionsFile(const std::string& path);
+
+// A whole number of at least 0, in plain digits; nothing for other text.
+std::optional<std::int64_t> wholeNumber(std::string_view text);
+
+// Calls `readLine` with each line of a file (plain, gzip or bgzip) and its
+// number, skipping empty lines, lines starting with '#' and, when `bed`,
+// track and browser lines. A non-empty text returned is what is wrong with
+// that line: reading stops and Error names the file and the line. Throws
+// Error when the file cannot be read; `what` names it ("regions file").
+void forEachDataLine(const std::string& path, bool bed, const std::string& what,
+                     const std::function<std::string(std::string_view, std::size_t)>& readLine);
 
 }  // namespace tagsnp::panel

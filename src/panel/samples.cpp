@@ -82,4 +82,13 @@ std::vector<bool> selectSamples(const SampleChoice& choice,
   return selected;
 }
 
+std::vector<bool> chooseSamples(const std::optional<std::string>& list,
+                                const std::optional<std::string>& file,
+                                const std::vector<std::string>& vcfSamples,
+                                const std::string& vcfPath) {
+  if (!list && !file) return {};
+  const auto choice = list ? parseSampleList(*list) : readSampleFile(*file);
+  return selectSamples(choice, vcfSamples, vcfPath);
+}
+
 }  // namespace tagsnp::panel

@@ -2,6 +2,7 @@
 // reads them: names to keep, or with a leading '^' names to leave out.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,13 @@ SampleChoice readSampleFile(const std::string& pathOrCaretPath);
 // Which of the VCF's samples are chosen, one flag per sample. Throws Error
 // naming every chosen sample the VCF lacks, or when none is left.
 std::vector<bool> selectSamples(const SampleChoice& choice,
+                                const std::vector<std::string>& vcfSamples,
+                                const std::string& vcfPath);
+
+// The samples -s (`list`) or -S (`file`) chose, as selectSamples gives them;
+// empty, for all samples, when neither was given.
+std::vector<bool> chooseSamples(const std::optional<std::string>& list,
+                                const std::optional<std::string>& file,
                                 const std::vector<std::string>& vcfSamples,
                                 const std::string& vcfPath);
 

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <unordered_set>
 
 #include "panel/hts_handles.h"
@@ -63,7 +62,8 @@ struct VcfSource::Reader {
   std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
   std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
   std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
-  std::vector<IndexQuery> queries;  // in file order; empty when streaming
+  std::vector<IndexQuery> queries;  // in file order
+  bool indexed = false;             // read through `queries`, else as a stream
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
   int32_t* genotypes = nullptr;
@@ -86,12 +86,17 @@ struct VcfSource::Reader {
                                       : "cannot read the variant after " + lastPosition});
   }
 
+  // The index files that may lie beside the data.
+  std::vector<std::string> indexSuffixes() const {
+    if (hts_get_format(file.get())->format == bcf) return {".csi"};
+    return {".tbi", ".csi"};
+  }
+
   // An index file beside the data that could not be loaded: named as
   // unreadable, not as missing.
-  [[noreturn]] void failOnUnreadableIndex(const std::string& needsIndex,
-                                          std::initializer_list<const char*> suffixes,
-                                          const std::string& missing) const {
-    for (const char* suffix : suffixes) {
+  void checkNoUnreadableIndex(const std::string& needsIndex) const {
+    const auto suffixes = indexSuffixes();
+    for (const auto& suffix : suffixes) {
       const std::string index = path + suffix;
       if (::access(index.c_str(), F_OK) != 0) continue;
       const bool readable = ::access(index.c_str(), R_OK) == 0;
@@ -102,32 +107,38 @@ struct VcfSource::Reader {
                        "; make it again with " +
                        (suffixes.size() == 1 ? "bcftools index" : "tabix -p vcf")});
     }
-    throw Error({path, "", needsIndex + missing});
+  }
+
+  // Loads the index of a BCF or bgzip VCF file; false when it has none.
+  bool loadIndex() {
+    if (path == "-") return false;
+    const auto format = hts_get_format(file.get());
+    QuietHtsLog quiet;
+    if (format->format == bcf)
+      bcfIndex.reset(bcf_index_load(path.c_str()));
+    else if (format->compression == bgzf)
+      tabixIndex.reset(tbx_index_load(path.c_str()));
+    return bcfIndex || tabixIndex;
   }
 
   void openIndex(const std::string& regionOption) {
     const auto format = hts_get_format(file.get());
     const std::string needsIndex = regionOption + " needs an index, ";
     if (path == "-") throw Error({path, "", needsIndex + "which standard input cannot have"});
+    if (loadIndex()) return;
     if (format->format == bcf) {
-      QuietHtsLog quiet;
-      bcfIndex.reset(bcf_index_load(path.c_str()));
-      if (!bcfIndex)
-        failOnUnreadableIndex(needsIndex, {".csi"}, "but " + path + ".csi was not found");
-      return;
+      checkNoUnreadableIndex(needsIndex);
+      throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
     }
     if (format->compression != bgzf) {
       throw Error({path, "",
                    needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
                                 "then index it with tabix -p vcf)"});
     }
-    QuietHtsLog quiet;
-    tabixIndex.reset(tbx_index_load(path.c_str()));
-    if (!tabixIndex) {
-      failOnUnreadableIndex(needsIndex, {".tbi", ".csi"},
-                            "but neither " + path + ".tbi nor " + path +
-                                ".csi was found (make one with tabix -p vcf)");
-    }
+    checkNoUnreadableIndex(needsIndex);
+    throw Error({path, "",
+                 needsIndex + "but neither " + path + ".tbi nor " + path +
+                     ".csi was found (make one with tabix -p vcf)"});
   }
 
   // The chromosomes that have variants in the index.
@@ -141,9 +152,14 @@ struct VcfSource::Reader {
   }
 
   // Looks the merged regions up in the index, in file order.
-  void planQueries(const std::vector<Region>& regions, const std::string& regionOption) {
+  // With `skipAbsent`, regions on chromosomes the index lacks are dropped;
+  // else they are an error.
+  void planQueries(const std::vector<Region>& regions, const std::string& regionOption,
+                   bool skipAbsent = false) {
+    indexed = true;
     const auto present = indexedChromosomes();
     for (const auto& region : mergeRegions(regions)) {
+      if (!present.contains(region.chrom) && skipAbsent) continue;
       if (!present.contains(region.chrom)) {
         throw Error({path, "",
                      "chromosome " + region.chrom + " of " + regionOption + " is not in " + path});
@@ -173,7 +189,7 @@ struct VcfSource::Reader {
   // skipped, so only records whose POS lies in the region are read.
   bool readRecord() {
     for (;;) {
-      if (!queries.empty() && !iterator) {
+      if (indexed && !iterator) {
         if (nextQuery == queries.size()) return false;
         const auto& query = queries[nextQuery++];
         iterator.reset(bcfIndex
@@ -182,13 +198,13 @@ struct VcfSource::Reader {
         if (!iterator) throw Error({path, "", "cannot look up a region in the index"});
       }
       const int status = readNext();
-      if (status == -1 && !queries.empty()) {
+      if (status == -1 && indexed) {
         iterator.reset();
         continue;
       }
       if (status == -1) return false;
       if (status < -1 || record->errcode != 0) failReading();
-      if (queries.empty() || record->pos >= queries[nextQuery - 1].begin) return true;
+      if (!indexed || record->pos >= queries[nextQuery - 1].begin) return true;
     }
   }
 
@@ -253,6 +269,16 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
 VcfSource::~VcfSource() = default;
 
 const std::vector<std::string>& VcfSource::samples() const { return reader_->samples; }
+
+bool VcfSource::readOnlyIndexed(const std::vector<Region>& regions) {
+  auto& reader = *reader_;
+  if (!reader.loadIndex()) {
+    reader.checkNoUnreadableIndex("--cores-file reads through an index when the file has one, ");
+    return false;
+  }
+  reader.planQueries(regions, "", true);
+  return true;
+}
 
 bool VcfSource::next(Variant& variant) {
   auto& reader = *reader_;

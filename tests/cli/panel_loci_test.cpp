@@ -1,0 +1,220 @@
+// tagsnp-panel --cores-file: many core panels from one read of the example
+// VCF, each equal to the panel of a single --core run over its window.
+#include <filesystem>
+
+#include "cli/panel_fixtures.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using cli_test::exampleVcf;
+using cli_test::kPanel;
+using cli_test::lastLine;
+using cli_test::readFile;
+using cli_test::ScratchDirectory;
+using cli_test::writeFile;
+using Strings = std::vector<std::string>;
+
+const Strings kPanelSuffixes{".people.txt", ".names.txt", ".variants.tsv", ".samples.tsv",
+                             ".legend.tsv"};
+
+// Three loci of the example, B and C overlapping, C with its own flank.
+const std::string kLoci =
+    "# HLA-like cores of the example\n"
+    "20:1,998,000-1,998,500\tA\n"
+    "20:2000000-2001000 B\n"
+    "\n"
+    "20:2000500-2002000  C  500\n";
+
+struct LocusCase {
+  std::string name;
+  std::string core;
+  std::string window;  // the core widened by its flank
+};
+
+const std::vector<LocusCase> kLocusCases{
+    {"A", "20:1998000-1998500", "20:1995000-2001500"},
+    {"B", "20:2000000-2001000", "20:1997000-2004000"},
+    {"C", "20:2000500-2002000", "20:2000000-2002500"},
+};
+
+TEST(PanelLoci, EachLocusEqualsASingleCoreRunOverItsWindow) {
+  ScratchDirectory dir;
+  writeFile(dir / "loci.txt", kLoci);
+  const auto streamed = dir.run(kPanel, {exampleVcf(), "--cores-file", "loci.txt", "--flank",
+                                         "3000", "--min-maf", "0.02", "-o", "many"});
+  ASSERT_EQ(streamed.status, 0) << streamed.err;
+  EXPECT_EQ(streamed.err,
+            "tagsnp-panel: 159 variants read; 3 of 3 loci written, listed in many.loci.tsv\n");
+  // Columns as bcftools counts them: view -q 0.02:minor -r WINDOW, less the core.
+  EXPECT_EQ(readFile(dir / "many.loci.tsv"),
+            "name\tcore\tregion\thaplotypes\ttypes\tsingletons\tcolumns\tstatus\n"
+            "A\t20:1998000-1998500\t20:1995000-2001500\t120\t5\t1\t15\twritten\n"
+            "B\t20:2000000-2001000\t20:1997000-2004000\t120\t5\t1\t20\twritten\n"
+            "C\t20:2000500-2002000\t20:2000000-2002500\t120\t5\t1\t7\twritten\n");
+
+  // The single runs read their window through an index; so may the loci run.
+  cli_test::writeIndexedBcf(exampleVcf(), dir / "example.bcf");
+  const auto indexed = dir.run(kPanel, {"example.bcf", "--cores-file", "loci.txt", "--flank",
+                                        "3000", "--min-maf", "0.02", "-o", "jumped", "-q"});
+  ASSERT_EQ(indexed.status, 0) << indexed.err;
+  for (const auto& locus : kLocusCases) {
+    const auto single =
+        dir.run(kPanel, {"example.bcf", "--core", locus.core, "--region", locus.window, "--min-maf",
+                         "0.02", "-o", locus.name, "-q"});
+    ASSERT_EQ(single.status, 0) << single.err;
+    for (const auto& suffix : kPanelSuffixes) {
+      const auto expected = readFile(dir / (locus.name + suffix));
+      ASSERT_TRUE(expected) << locus.name << suffix;
+      EXPECT_EQ(readFile(dir / ("many." + locus.name + suffix)), expected) << locus.name << suffix;
+      EXPECT_EQ(readFile(dir / ("jumped." + locus.name + suffix)), expected)
+          << locus.name << suffix;
+    }
+  }
+  EXPECT_EQ(readFile(dir / "jumped.loci.tsv"), readFile(dir / "many.loci.tsv"));
+}
+
+TEST(PanelLoci, LociWithoutVariantsAreReportedAndSkipped) {
+  ScratchDirectory dir;
+  writeFile(dir / "cores.bed",
+            "track name=cores\n"
+            "20\t1999999\t2001000\tB\n"
+            "21\t0\t100\tother_chromosome\n"
+            "20\t99\t200\tearly\t1000\n"
+            "20\t2009000\t2009100\tno_columns\t0\n");
+  // Files of an earlier run of a locus now skipped must not pass for its panel.
+  for (const auto& suffix : kPanelSuffixes) writeFile(dir / ("p.early" + suffix), "old\n");
+  const auto result =
+      dir.run(kPanel, {exampleVcf(), "--cores-file", "cores.bed", "--flank", "3000", "-o", "p"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err,
+            "tagsnp-panel: warning: cores.bed:3: locus other_chromosome skipped: no variant lies "
+            "in its region 21:1-3100\n"
+            "tagsnp-panel: warning: cores.bed:4: locus early skipped: no variant lies in its "
+            "region 20:1-1200\n"
+            "tagsnp-panel: warning: cores.bed:5: locus no_columns skipped: no variant is left to "
+            "write\n"
+            "tagsnp-panel: 159 variants read; 1 of 4 loci written, listed in p.loci.tsv\n");
+  EXPECT_EQ(readFile(dir / "p.loci.tsv"),
+            "name\tcore\tregion\thaplotypes\ttypes\tsingletons\tcolumns\tstatus\n"
+            "B\t20:2000000-2001000\t20:1997000-2004000\t120\t5\t1\t69\twritten\n"
+            "other_chromosome\t21:1-100\t21:1-3100\t0\t0\t0\t0\tskipped: no variant lies in its "
+            "region 21:1-3100\n"
+            "early\t20:100-200\t20:1-1200\t0\t0\t0\t0\tskipped: no variant lies in its region "
+            "20:1-1200\n"
+            "no_columns\t20:2009001-2009100\t20:2009001-2009100\t0\t0\t0\t0\tskipped: no "
+            "variant is left to write\n");
+  EXPECT_EQ(dir.files(), (Strings{"cores.bed", "p.B.legend.tsv", "p.B.names.txt", "p.B.people.txt",
+                                  "p.B.samples.tsv", "p.B.variants.tsv", "p.loci.tsv"}));
+
+  writeFile(dir / "empty.txt", "21:1-100 X\n20:100-200 Y\n");
+  const auto none =
+      dir.run(kPanel, {exampleVcf(), "--cores-file", "empty.txt", "--flank", "10", "-o", "q"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(lastLine(none.err),
+            "tagsnp-panel: error: empty.txt: no locus has a panel to write; every one was skipped");
+  EXPECT_FALSE(std::filesystem::exists(dir / "q.loci.tsv"));
+}
+
+TEST(PanelLoci, AFileThatCannotBeWrittenCommitsNone) {
+  ScratchDirectory dir;
+  writeFile(dir / "loci.txt", kLoci);
+  std::filesystem::create_directory(dir / "p.C.people.txt");
+  const auto result =
+      dir.run(kPanel, {exampleVcf(), "--cores-file", "loci.txt", "--flank", "3000", "-o", "p"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(dir.files(), (Strings{"loci.txt", "p.C.people.txt"})) << result.err;
+}
+
+struct LociError {
+  std::string file;     // name of the loci file
+  std::string content;  // its text
+  Strings options;      // beyond INPUT, --cores-file FILE and -o p
+  int status;
+  std::string message;  // the last line of standard error
+};
+
+TEST(PanelLoci, BadLociFilesAndOptionsAreErrorsThatWriteNothing) {
+  const std::vector<LociError> cases{
+      {"l.txt",
+       "20:5-1 A\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:1: '20:5-1' is not a region CHR:BEG-END (1-based, both ends included)"},
+      {"l.txt",
+       "# x\n20:1-5\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:2: expected CHR:BEG-END, NAME and an optional FLANK"},
+      {"l.txt",
+       "20:1-5 A 10 more\n",
+       {},
+       1,
+       "l.txt:1: expected CHR:BEG-END, NAME and an optional FLANK"},
+      {"l.txt", "20:1-5 A ten\n", {}, 1, "l.txt:1: the flank 'ten' is not a whole number of bases"},
+      {"l.txt", "20:1-5 A\n", {}, 1, "l.txt:1: no flank: give --flank BP or a FLANK column"},
+      {"l.txt",
+       "20:1-5 A\n\n20:9-10 A 5\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:3: locus name 'A' is already used on line 1"},
+      {"l.txt",
+       "20:1-5 hla/a\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:1: locus name 'hla/a' holds '/', which would put its files in another directory"},
+      {"l.txt",
+       "20:1-5 ..\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:1: locus name '..' starts with '.', which would hide its files or leave the "
+       "directory"},
+      {"l.bed", "20\t10\t5\tA\n", {"--flank", "1"}, 1, "l.bed:1: END must be greater than START"},
+      {"l.bed",
+       "20\t1\t5\n",
+       {"--flank", "1"},
+       1,
+       "l.bed:1: expected CHR, START, END, NAME and an optional FLANK separated by tabs"},
+      {"l.bed",
+       "20\t1\t5\tA\t0\t+\n",
+       {"--flank", "1"},
+       1,
+       "l.bed:1: expected CHR, START, END, NAME and an optional FLANK separated by tabs"},
+      {"l.bed",
+       "20\t1\t5\tHLA A\n",
+       {"--flank", "1"},
+       1,
+       "l.bed:1: locus name 'HLA A' holds a blank or control character; give one word"},
+      {"l.txt", "# nothing\n", {"--flank", "1"}, 1, "l.txt: the loci file holds no locus"},
+      {"l.txt", "20:1-5 A\n", {"--flank", "-3"}, 2, "Run with --help for more information."},
+      {"l.txt",
+       "20:1-5 A\n",
+       {"--flank", "1", "--core", "20:1-5"},
+       2,
+       "Run with --help for more information."},
+      {"l.txt",
+       "20:1-5 A\n",
+       {"--flank", "1", "--region", "20:1-5"},
+       2,
+       "Run with --help for more information."},
+  };
+  for (const auto& test : cases) {
+    ScratchDirectory dir;
+    writeFile(dir / test.file, test.content);
+    Strings arguments{exampleVcf(), "--cores-file", test.file, "-o", "p"};
+    arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+    const auto result = dir.run(kPanel, arguments);
+    EXPECT_EQ(result.status, test.status) << test.content;
+    const std::string prefix = test.status == 1 ? "tagsnp-panel: error: " : "";
+    EXPECT_EQ(lastLine(result.err), prefix + test.message) << test.content;
+    EXPECT_EQ(dir.files(), Strings{test.file}) << test.content;
+  }
+  ScratchDirectory dir;
+  const auto flankAlone =
+      dir.run(kPanel, {exampleVcf(), "--core", "20:1-5", "--flank", "1", "-o", "p"});
+  EXPECT_EQ(flankAlone.status, 2);
+  EXPECT_NE(flankAlone.err.find("--flank requires --cores-file"), std::string::npos)
+      << flankAlone.err;
+}
+
+}  // namespace
