@@ -214,20 +214,29 @@ void OutputFile::finish() {
 }
 
 void OutputFile::commit() {
+  const std::string directory = commitUnsynced();
+  if (!directory.empty()) syncDirectory(directory);
+}
+
+std::string OutputFile::commitUnsynced() {
   if (isStream()) {
     flush();
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail(errno);
-    return;
+    return {};
   }
   finish();
-  if (temporary_.empty()) return;
+  if (temporary_.empty()) return {};
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
   temporary_.clear();
   releaseSlot(slot_);
-  // The rename lasts only once the directory that holds it is on disk.
-  const int dir = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return directoryOf(target_);
+}
+
+void OutputFile::syncDirectory(const std::string& directory) {
+  // A rename lasts only once the directory that holds it is on disk.
+  const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
@@ -253,16 +262,16 @@ std::string canonicalTarget(const std::string& target) {
 
 OutputFile& OutputSet::add(const std::string& path, const std::string& what) {
   auto file = std::make_unique<OutputFile>(path);
-  const std::string target = file->target().empty() ? "" : canonicalTarget(file->target());
+  std::string target = file->target().empty() ? "" : canonicalTarget(file->target());
   for (std::size_t i = 0; i < files_.size(); ++i) {
     const OutputFile& other = *files_[i];
     const bool sameStream = file->path() == "standard output" && other.path() == file->path();
-    if ((!target.empty() && !other.target().empty() && target == canonicalTarget(other.target())) ||
-        sameStream)
+    if ((!target.empty() && target == canonicalTargets_[i]) || sameStream)
       throw Error(what + " and " + names_[i] + " both write " + path);
   }
   files_.push_back(std::move(file));
   names_.push_back(what);
+  canonicalTargets_.push_back(std::move(target));
   return *files_.back();
 }
 
@@ -306,12 +315,17 @@ void OutputSet::commitAll() {
   std::vector<std::string> directories;
   for (const auto& file : files_)
     if (!file->target().empty()) directories.push_back(directoryOf(file->target()));
-  const DirectoryLocks locks(std::move(directories));
+  std::sort(directories.begin(), directories.end());
+  directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+  const DirectoryLocks locks(directories);
   // A signal that ends the run waits until every rename is done, so it
   // finds the old set or the new one, never half of each.
   const SignalsHeld held;
   for (auto& file : files_)
-    if (!file->target().empty()) file->commit();
+    if (!file->target().empty()) file->commitUnsynced();
+  // Many files of a run share a directory: each is synced once, after all
+  // renames.
+  for (const auto& directory : directories) OutputFile::syncDirectory(directory);
 }
 
 void replaceFile(const std::string& path, std::string_view text) {

@@ -37,6 +37,10 @@ class OutputFile {
   // Renames the finished temporary over the target and syncs its directory,
   // or writes a stream's text. Throws Error.
   void commit();
+  // commit() but for the directory sync: returns the directory to sync
+  // ("" when there is none), for a set to sync each directory once.
+  std::string commitUnsynced();
+  static void syncDirectory(const std::string& directory);
   // The file this replaces, links followed ("" for a stream).
   const std::string& target() const { return target_; }
   const std::string& path() const { return requested_; }
@@ -72,6 +76,7 @@ class OutputSet {
  private:
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::vector<std::string> names_;
+  std::vector<std::string> canonicalTargets_;  // per file, "" for a stream; spelt once
 };
 
 // Replaces `path` with `text` through an OutputFile.
