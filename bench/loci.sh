@@ -7,7 +7,8 @@
 #
 # BUILD_DIR (default: build/ under the repository) must hold bin/tagsnp-panel;
 # it is built there when missing. BENCH_RUNS sets the timed runs (median,
-# default 5), BENCH_TIMES the length of the larger file (default 10),
+# default 5), BENCH_TIMES the lengths of the larger files (default 10; a
+# list such as "10 100" makes several),
 # BENCH_FLANK the flank of every locus (default 2000). Each locus is a core
 # of 1,000 bases; the loci are spread evenly over the file, overlapping when
 # the file is short. Separate runs read their window through the index
@@ -36,17 +37,13 @@ trap 'rm -rf "$work"' EXIT
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Median wall seconds of `$@` run in $dir, $runs times after one warm-up.
-timed() {
-  local samples=() i start end
-  (cd "$dir" && "$@") >/dev/null 2>>"$dir/stderr.txt" || die "failed: $* (see below)$(tail -n 3 "$dir/stderr.txt")"
-  for ((i = 0; i < runs; i++)); do
-    start=$EPOCHREALTIME
-    (cd "$dir" && "$@") >/dev/null 2>>"$dir/stderr.txt"
-    end=$EPOCHREALTIME
-    samples+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.5f", e - s }')")
-  done
-  median "${samples[@]}"
+# Wall seconds of one run of `$@` in $dir.
+time_once() {
+  local start end
+  start=$EPOCHREALTIME
+  (cd "$dir" && "$@") >/dev/null 2>>"$dir/stderr.txt" || die "failed: $*: $(tail -n 3 "$dir/stderr.txt")"
+  end=$EPOCHREALTIME
+  awk -v s="$start" -v e="$end" 'BEGIN { printf "%.5f", e - s }'
 }
 
 # loci_file COUNT FIRST LAST: COUNT cores of 1,000 bases spread over FIRST..LAST.
@@ -66,7 +63,7 @@ separate_runs() {
   while IFS=$'\t' read -r core name; do
     chrom=${core%%:*}; beg=${core#*:}; end=${beg#*-}; beg=${beg%-*}
     local from=$((beg > flank ? beg - flank : 1))
-    "$panel" indexed.vcf.gz --core "$core" --region "$chrom:$from-$((end + flank))" -o "separate.$name" -q
+    "$panel" indexed.vcf.gz --core "$core" --region "$chrom:$from-$((end + flank))" -o "separate$count.$name" -q
   done <"loci$count.txt"
 }
 export -f separate_runs
@@ -79,7 +76,7 @@ echo "Wall time as a ratio against one separate single-locus run on the same fil
 echo
 echo "| file | variants | loci | separate runs (index) | one pass, stream | one pass, index |"
 echo "|---|---|---|---|---|---|"
-for scale in 1 "$times"; do
+for scale in 1 $times; do
   dir=$work/x$scale
   mkdir -p "$dir"
   "$root/bench/scale_vcf.sh" "$root/examples/chr20.vcf" "$scale" "$dir/plain.vcf"
@@ -88,16 +85,35 @@ for scale in 1 "$times"; do
   variants=$(grep -vc '^#' "$dir/plain.vcf")
   read -r first last < <(awk '!/^#/ { if (!n++) f = $2; l = $2 } END { print f, l }' "$dir/plain.vcf")
   for count in 1 10 50; do loci_file "$count" "$first" "$last"; done
-  baseline=$(timed bash -c "separate_runs 1")
+  # Every way is run once per round, so a busy moment of the machine falls
+  # on all of them alike; one round first warms the cache.
+  declare -A samples=()
+  for ((round = 0; round <= runs; round++)); do
+    sample=$(time_once bash -c "separate_runs 1")
+    ((round == 0)) || samples[baseline]+=" $sample"
+    for count in 1 10 50; do
+      sample=$(time_once bash -c "separate_runs $count")
+      ((round == 0)) || samples[separate$count]+=" $sample"
+      sample=$(time_once "$panel" plain.vcf --cores-file "loci$count.txt" --flank "$flank" -o "stream$count" -q)
+      ((round == 0)) || samples[stream$count]+=" $sample"
+      sample=$(time_once "$panel" indexed.vcf.gz --cores-file "loci$count.txt" --flank "$flank" -o "index$count" -q)
+      ((round == 0)) || samples[index$count]+=" $sample"
+    done
+  done
+  # shellcheck disable=SC2086 # the samples are words
+  baseline=$(median ${samples[baseline]})
   label="example ×$scale"
   for count in 1 10 50; do
-    separate=$(timed bash -c "separate_runs $count")
-    stream=$(timed "$panel" plain.vcf --cores-file "loci$count.txt" --flank "$flank" -o stream -q)
-    index=$(timed "$panel" indexed.vcf.gz --cores-file "loci$count.txt" --flank "$flank" -o index -q)
+    # shellcheck disable=SC2086
+    separate=$(median ${samples[separate$count]})
+    # shellcheck disable=SC2086
+    stream=$(median ${samples[stream$count]})
+    # shellcheck disable=SC2086
+    index=$(median ${samples[index$count]})
     for locus in $(cut -f2 "$dir/loci$count.txt"); do
       for suffix in people.txt names.txt legend.tsv; do
-        cmp -s "$dir/separate.$locus.$suffix" "$dir/stream.$locus.$suffix" &&
-          cmp -s "$dir/separate.$locus.$suffix" "$dir/index.$locus.$suffix" ||
+        cmp -s "$dir/separate$count.$locus.$suffix" "$dir/stream$count.$locus.$suffix" &&
+          cmp -s "$dir/separate$count.$locus.$suffix" "$dir/index$count.$locus.$suffix" ||
           die "$label, $count loci: $locus.$suffix differs between separate runs and one pass"
       done
     done
