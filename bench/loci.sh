@@ -6,17 +6,18 @@
 #   bench/loci.sh [BUILD_DIR]
 #
 # BUILD_DIR (default: build/ under the repository) must hold bin/tagsnp-panel;
-# it is built there when missing. BENCH_RUNS sets the timed runs (median,
-# default 5), BENCH_TIMES the lengths of the larger files (default 10; a
-# list such as "10 100" makes several),
-# BENCH_FLANK the flank of every locus (default 2000). Each locus is a core
-# of 1,000 bases; the loci are spread evenly over the file, overlapping when
-# the file is short. Separate runs read their window through the index
-# (--region), as a user would; one pass reads the plain VCF as a stream, and
-# the bgzip copy through its index. Figures are wall times as ratios against
-# one separate single-locus run on the same file, measured in the same run.
-# Exit status 1 when a run fails or a locus's files differ between the two
-# ways.
+# it is built there when missing. BENCH_RUNS sets the timed rounds (median,
+# default 5); BENCH_TIMES the lengths of the larger files (default 10; a list
+# such as "10 100" makes several); BENCH_FLANK the flank of every locus
+# (default 2000). Each locus is a core of 1,000 bases; the loci are spread
+# evenly over the file, overlapping when the file is short.
+#
+# Separate runs read their window through the index (--region), as a user
+# would, from one bash loop (whose start, about 2 ms, is in their figure);
+# one pass reads the plain VCF as a stream, and the bgzip copy through its
+# index. Figures are wall times as ratios against one single-locus
+# `--core --region` run on the same file, measured in the same rounds. Exit
+# status 1 when a run fails or a locus's files differ between the ways.
 set -euo pipefail
 
 program=bench/loci.sh
@@ -57,16 +58,21 @@ loci_file() {
   }' >"$dir/loci$1.txt"
 }
 
+# The window of a core CHR:BEG-END: the core widened by the flank.
+window_of() {
+  local chrom=${1%%:*} beg=${1#*:} end
+  end=${beg#*-}; beg=${beg%-*}
+  echo "$chrom:$((beg > flank ? beg - flank : 1))-$((end + flank))"
+}
+
 # Every locus run separately: --core and --region WINDOW on the indexed copy.
 separate_runs() {
-  local count=$1 core name beg end chrom
+  local count=$1 core name
   while IFS=$'\t' read -r core name; do
-    chrom=${core%%:*}; beg=${core#*:}; end=${beg#*-}; beg=${beg%-*}
-    local from=$((beg > flank ? beg - flank : 1))
-    "$panel" indexed.vcf.gz --core "$core" --region "$chrom:$from-$((end + flank))" -o "separate$count.$name" -q
+    "$panel" indexed.vcf.gz --core "$core" --region "$(window_of "$core")" -o "separate$count.$name" -q
   done <"loci$count.txt"
 }
-export -f separate_runs
+export -f separate_runs window_of
 export panel flank
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -85,11 +91,13 @@ for scale in 1 $times; do
   variants=$(grep -vc '^#' "$dir/plain.vcf")
   read -r first last < <(awk '!/^#/ { if (!n++) f = $2; l = $2 } END { print f, l }' "$dir/plain.vcf")
   for count in 1 10 50; do loci_file "$count" "$first" "$last"; done
+  read -r core _ <"$dir/loci1.txt"
+  baseline_run=("$panel" indexed.vcf.gz --core "$core" --region "$(window_of "$core")" -o baseline -q)
   # Every way is run once per round, so a busy moment of the machine falls
   # on all of them alike; one round first warms the cache.
   declare -A samples=()
   for ((round = 0; round <= runs; round++)); do
-    sample=$(time_once bash -c "separate_runs 1")
+    sample=$(time_once "${baseline_run[@]}")
     ((round == 0)) || samples[baseline]+=" $sample"
     for count in 1 10 50; do
       sample=$(time_once bash -c "separate_runs $count")
