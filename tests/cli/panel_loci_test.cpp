@@ -107,6 +107,14 @@ TEST(PanelLoci, LociWithoutVariantsAreReportedAndSkipped) {
   EXPECT_EQ(dir.files(), (Strings{"cores.bed", "p.B.legend.tsv", "p.B.names.txt", "p.B.people.txt",
                                   "p.B.samples.tsv", "p.B.variants.tsv", "p.loci.tsv"}));
 
+  // Through an index, a chromosome the file lacks is skipped alike.
+  cli_test::writeIndexedBcf(exampleVcf(), dir / "example.bcf");
+  const auto indexed =
+      dir.run(kPanel, {"example.bcf", "--cores-file", "cores.bed", "--flank", "3000", "-o", "i"});
+  ASSERT_EQ(indexed.status, 0) << indexed.err;
+  EXPECT_EQ(readFile(dir / "i.loci.tsv"), readFile(dir / "p.loci.tsv"));
+  EXPECT_EQ(readFile(dir / "i.B.people.txt"), readFile(dir / "p.B.people.txt"));
+
   writeFile(dir / "empty.txt", "21:1-100 X\n20:100-200 Y\n");
   const auto none =
       dir.run(kPanel, {exampleVcf(), "--cores-file", "empty.txt", "--flank", "10", "-o", "q"});
@@ -210,6 +218,18 @@ TEST(PanelLoci, BadLociFilesAndOptionsAreErrorsThatWriteNothing) {
     EXPECT_EQ(dir.files(), Strings{test.file}) << test.content;
   }
   ScratchDirectory dir;
+  writeFile(dir / "l.txt", "20:2000000-2001000 B\n");
+  cli_test::writeIndexedBcf(exampleVcf(), dir / "example.bcf");
+  writeFile(dir / "example.bcf.csi", "not an index");
+  const auto damaged =
+      dir.run(kPanel, {"example.bcf", "--cores-file", "l.txt", "--flank", "10", "-o", "p"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(lastLine(damaged.err),
+            "tagsnp-panel: error: example.bcf: --cores-file reads through an index when the file "
+            "has one, but example.bcf.csi is unreadable (damaged, or not an index of this file); "
+            "make it again with bcftools index");
+  EXPECT_EQ(dir.files(), (Strings{"example.bcf", "example.bcf.csi", "l.txt"}));
+
   const auto flankAlone =
       dir.run(kPanel, {exampleVcf(), "--core", "20:1-5", "--flank", "1", "-o", "p"});
   EXPECT_EQ(flankAlone.status, 2);
