@@ -46,19 +46,24 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
   }
 }
 
-void removeStaleFile(const std::string& path, const std::string& what) {
-  if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-    throw Error({path, {}, "cannot remove the old " + what + ": " + std::strerror(errno)});
+std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
+                                             const HaplotypePanel* panel) {
+  std::vector<std::string> paths;
+  if (panel == nullptr) {
+    paths.push_back(prefix + ".people.txt");
+    paths.push_back(prefix + ".names.txt");
+    paths.push_back(prefix + ".variants.tsv");
+    paths.push_back(prefix + ".samples.tsv");
+  }
+  if (panel == nullptr || panel->legend.empty()) paths.push_back(prefix + ".legend.tsv");
+  return paths;
 }
 
-void removeStaleSidecars(const std::string& prefix, const HaplotypePanel& panel) {
-  if (panel.legend.empty()) removeStaleFile(prefix + ".legend.tsv", "legend");
-}
-
-void removePanelFiles(const std::string& prefix) {
-  for (const char* suffix :
-       {".people.txt", ".names.txt", ".variants.tsv", ".samples.tsv", ".legend.tsv"})
-    removeStaleFile(prefix + suffix, "panel file");
+void removeFiles(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) {
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+      throw Error({path, {}, std::string("cannot remove the old file: ") + std::strerror(errno)});
+  }
 }
 
 void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
@@ -66,7 +71,7 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
   OutputSet files;
   addPanelFiles(files, prefix, panel);
   files.commitAll();
-  removeStaleSidecars(prefix, panel);
+  removeFiles(unwrittenPanelFiles(prefix, &panel));
 }
 
 }  // namespace tagsnp::panel

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "panel/panel_builder.h"
 #include "shared/output_file.h"
@@ -22,16 +23,14 @@ void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel);
 // run. Throws Error.
 void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel);
 
-// After a commit: removes the sidecars an older panel of `prefix` had and
-// this one has not. Throws Error.
-void removeStaleSidecars(const std::string& prefix, const HaplotypePanel& panel);
+// The files a panel of `prefix` may have that `panel` does not write: the
+// sidecars it lacks, or with no panel (a locus skipped) all of them. An
+// older run's copies are removed after a commit, so they cannot pass for
+// this run's.
+std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
+                                             const HaplotypePanel* panel);
 
-// Removes every file a panel of `prefix` may have, those that exist.
-// Throws Error.
-void removePanelFiles(const std::string& prefix);
-
-// Removes `path` if it exists. Throws Error when it cannot, calling the
-// file `what` ("legend").
-void removeStaleFile(const std::string& path, const std::string& what);
+// Removes each of `paths` that exists. Throws Error when one cannot be.
+void removeFiles(const std::vector<std::string>& paths);
 
 }  // namespace tagsnp::panel

@@ -304,8 +304,12 @@ class DirectoryLocks {
 
 }  // namespace
 
-void OutputSet::commitAll() {
+void OutputSet::finishAdded() {
   for (auto& file : files_) file->finish();
+}
+
+void OutputSet::commitAll() {
+  finishAdded();
   // Streams first: a stream that fails can no longer stop a rename, while
   // a rename cannot be undone once a later stream fails.
   for (auto& file : files_)

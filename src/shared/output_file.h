@@ -69,6 +69,9 @@ class OutputSet {
   // Starts the output at `path`; two outputs that replace one file are an
   // error naming both options (`what` names this one, e.g. "--pairs").
   OutputFile& add(const std::string& path, const std::string& what);
+  // Finishes the outputs added so far: their files are written, synced and
+  // closed, so a set of many files holds few open. Throws Error.
+  void finishAdded();
   // Finishes every output, then writes the streams and renames the files,
   // each in the order added.
   void commitAll();

@@ -134,6 +134,70 @@ TEST(PanelLoci, AFileThatCannotBeWrittenCommitsNone) {
   EXPECT_EQ(dir.files(), (Strings{"loci.txt", "p.C.people.txt"})) << result.err;
 }
 
+TEST(PanelLoci, ManyLociHoldFewFilesOpenAndGiveTheFilesOfFewer) {
+  ScratchDirectory dir;
+  // 60 loci (180 files) under a limit of 64 open files.
+  std::string loci;
+  for (int index = 0; index < 60; ++index) {
+    const int start = 1995000 + index * 250;
+    loci += "20:" + std::to_string(start) + "-" + std::to_string(start + 499) + " L" +
+            std::to_string(index) + "\n";
+  }
+  writeFile(dir / "many.txt", loci);
+  const auto result = dir.run(
+      kPanel, {exampleVcf(), "--cores-file", "many.txt", "--flank", "1000", "-o", "m", "-q"},
+      {"ulimit -n 64 && ", ""});
+  ASSERT_EQ(result.status, 0) << result.err;
+  // Locus L7 alone gives the same files.
+  writeFile(dir / "one.txt", "20:1996750-1997249 L7\n");
+  ASSERT_EQ(
+      dir.run(kPanel, {exampleVcf(), "--cores-file", "one.txt", "--flank", "1000", "-o", "o", "-q"})
+          .status,
+      0);
+  for (const auto& suffix : kPanelSuffixes)
+    EXPECT_EQ(readFile(dir / ("m.L7" + suffix)), readFile(dir / ("o.L7" + suffix))) << suffix;
+}
+
+TEST(PanelLoci, AFileOutOfOrderIsAnError) {
+  ScratchDirectory dir;
+  // The example with its 11th and 12th records swapped, or with a record
+  // of chromosome 21 between its first two.
+  const auto text = readFile(exampleVcf()).value();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  std::size_t first = 0;
+  while (lines[first].starts_with('#')) ++first;
+  auto swapped = lines;
+  std::swap(swapped[first + 10], swapped[first + 11]);
+  std::string unsorted;
+  for (const auto& line : swapped) unsorted += line;
+  writeFile(dir / "unsorted.vcf", unsorted);
+  auto other = lines[first];
+  other.replace(0, 2, "21");
+  const auto header = text.find("#CHROM");
+  writeFile(dir / "chromosomes.vcf", text.substr(0, header) + "##contig=<ID=21>\n" +
+                                         lines[first - 1] + lines[first] + other +
+                                         lines[first + 1]);
+  writeFile(dir / "l.txt", "20:1995000-1996000 A\n21:1-2000000 B\n");
+  const auto unsortedRun =
+      dir.run(kPanel, {"unsorted.vcf", "--cores-file", "l.txt", "--flank", "10", "-o", "p"});
+  EXPECT_EQ(unsortedRun.status, 1);
+  EXPECT_EQ(lastLine(unsortedRun.err),
+            "tagsnp-panel: error: unsorted.vcf:20:1995891: the variant comes after 20:1996143; "
+            "--cores-file reads every locus in one pass and needs the file sorted by position "
+            "(bcftools sort)");
+  const auto chromosomesRun =
+      dir.run(kPanel, {"chromosomes.vcf", "--cores-file", "l.txt", "--flank", "10", "-o", "p"});
+  EXPECT_EQ(chromosomesRun.status, 1);
+  EXPECT_NE(chromosomesRun.err.find("chromosome 20 comes again after 21"), std::string::npos)
+      << chromosomesRun.err;
+  EXPECT_EQ(dir.files(), (Strings{"chromosomes.vcf", "l.txt", "unsorted.vcf"}));
+}
+
 struct LociError {
   std::string file;     // name of the loci file
   std::string content;  // its text
