@@ -16,8 +16,9 @@
 # would, from one bash loop (whose start, about 2 ms, is in their figure);
 # one pass reads the plain VCF as a stream, and the bgzip copy through its
 # index. Figures are wall times as ratios against one single-locus
-# `--core --region` run on the same file, measured in the same rounds. Exit
-# status 1 when a run fails or a locus's files differ between the ways.
+# `--core --region` run on the same file, measured in the same rounds, and
+# the peak memory of one pass (streaming) against that run's. Exit status 1
+# when a run fails or a locus's files differ between the ways.
 set -euo pipefail
 
 program=bench/loci.sh
@@ -28,6 +29,7 @@ times=${BENCH_TIMES:-10}
 flank=${BENCH_FLANK:-2000}
 die() { echo "$program: error: $*" >&2; exit 1; }
 for tool in bgzip tabix; do command -v "$tool" >/dev/null || die "$tool is needed"; done
+[[ -x /usr/bin/time ]] || die "/usr/bin/time is needed for peak memory"
 if [[ ! -x $build_dir/bin/tagsnp-panel ]]; then
   [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
   cmake --build "$build_dir" --target tagsnp-panel -j "$(nproc)" >&2
@@ -75,13 +77,19 @@ separate_runs() {
 export -f separate_runs window_of
 export panel flank
 
+# Peak resident memory, in kB, of one run of `$@` in $dir.
+peak_kb() {
+  (cd "$dir" && /usr/bin/time -f %M -o "$dir/rss.txt" "$@") >/dev/null 2>>"$dir/stderr.txt"
+  tail -n 1 "$dir/rss.txt"
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 echo "## tagsnp-panel --cores-file: $(nproc) cores (one thread used), median of $runs runs"
 echo "Wall time as a ratio against one separate single-locus run on the same file (seconds in brackets)."
 echo
-echo "| file | variants | loci | separate runs (index) | one pass, stream | one pass, index |"
-echo "|---|---|---|---|---|---|"
+echo "| file | variants | loci | separate runs (index) | one pass, stream | one pass, index | peak RSS, one pass |"
+echo "|---|---|---|---|---|---|---|"
 for scale in 1 $times; do
   dir=$work/x$scale
   mkdir -p "$dir"
@@ -110,6 +118,7 @@ for scale in 1 $times; do
   done
   # shellcheck disable=SC2086 # the samples are words
   baseline=$(median ${samples[baseline]})
+  baseline_kb=$(peak_kb "${baseline_run[@]}")
   label="example ×$scale"
   for count in 1 10 50; do
     # shellcheck disable=SC2086
@@ -125,8 +134,10 @@ for scale in 1 $times; do
           die "$label, $count loci: $locus.$suffix differs between separate runs and one pass"
       done
     done
-    printf '| %s | %s | %s | %s (%ss) | %s (%ss) | %s (%ss) |\n' "$label" "$variants" "$count" \
+    stream_kb=$(peak_kb "$panel" plain.vcf --cores-file "loci$count.txt" --flank "$flank" -o "stream$count" -q)
+    printf '| %s | %s | %s | %s (%ss) | %s (%ss) | %s (%ss) | %s (%s MB) |\n' "$label" "$variants" "$count" \
       "$(ratio "$separate" "$baseline")" "$separate" "$(ratio "$stream" "$baseline")" "$stream" \
-      "$(ratio "$index" "$baseline")" "$index"
+      "$(ratio "$index" "$baseline")" "$index" "$(ratio "$stream_kb" "$baseline_kb")" \
+      "$(awk -v k="$stream_kb" 'BEGIN { printf "%.1f", k / 1024 }')"
   done
 done
