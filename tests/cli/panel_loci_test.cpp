@@ -134,9 +134,11 @@ TEST(PanelLoci, AFileThatCannotBeWrittenCommitsNone) {
   EXPECT_EQ(dir.files(), (Strings{"loci.txt", "p.C.people.txt"})) << result.err;
 }
 
-TEST(PanelLoci, ManyLociHoldFewFilesOpenAndGiveTheFilesOfFewer) {
+TEST(PanelLoci, ManyOverlappingLociHoldFewFilesOpenAndEachEqualsItsSingleRun) {
   ScratchDirectory dir;
-  // 60 loci (180 files) under a limit of 64 open files.
+  // 60 loci, each overlapping the next, 180 files under a limit of 64 open
+  // files; each locus's files are those of its own --core --region run, and
+  // a locus that run rejects is skipped.
   std::string loci;
   for (int index = 0; index < 60; ++index) {
     const int start = 1995000 + index * 250;
@@ -148,14 +150,23 @@ TEST(PanelLoci, ManyLociHoldFewFilesOpenAndGiveTheFilesOfFewer) {
       kPanel, {exampleVcf(), "--cores-file", "many.txt", "--flank", "1000", "-o", "m", "-q"},
       {"ulimit -n 64 && ", ""});
   ASSERT_EQ(result.status, 0) << result.err;
-  // Locus L7 alone gives the same files.
-  writeFile(dir / "one.txt", "20:1996750-1997249 L7\n");
-  ASSERT_EQ(
-      dir.run(kPanel, {exampleVcf(), "--cores-file", "one.txt", "--flank", "1000", "-o", "o", "-q"})
-          .status,
-      0);
-  for (const auto& suffix : kPanelSuffixes)
-    EXPECT_EQ(readFile(dir / ("m.L7" + suffix)), readFile(dir / ("o.L7" + suffix))) << suffix;
+  cli_test::writeIndexedBcf(exampleVcf(), dir / "example.bcf");
+  int written = 0;
+  for (int index = 0; index < 60; ++index) {
+    const int start = 1995000 + index * 250;
+    const std::string core = "20:" + std::to_string(start) + "-" + std::to_string(start + 499);
+    const std::string window =
+        "20:" + std::to_string(start - 1000) + "-" + std::to_string(start + 1499);
+    const std::string name = "L" + std::to_string(index);
+    const auto single =
+        dir.run(kPanel, {"example.bcf", "--core", core, "--region", window, "-o", "one", "-q"});
+    for (const auto& suffix : kPanelSuffixes) {
+      const auto expected = single.status == 0 ? readFile(dir / ("one" + suffix)) : std::nullopt;
+      EXPECT_EQ(readFile(dir / ("m." + name + suffix)), expected) << name << suffix;
+    }
+    written += single.status == 0 ? 1 : 0;
+  }
+  EXPECT_GT(written, 40);
 }
 
 TEST(PanelLoci, AFileOutOfOrderIsAnError) {
