@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Snakemake workflow end to end on the shipped example with three loci:
-# its summary table, byte for byte; then again with cross-validation on,
-# through a stand-in typer, for the accuracy column. Exit 77 (skipped)
-# without snakemake.
+# its summary table, byte for byte; then with cross-validation on, where
+# each locus's accuracy must be what the typer reports run by hand. Exit 77
+# (skipped) without snakemake.
 #
 #   tests/workflow/workflow_test.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
@@ -20,8 +20,7 @@ method: greedy
 bin_dir: $bin_dir
 outdir: $1
 cross_validate: $2
-typer: $work/typer.sh
-cv_accuracy_pattern: "correct[^0-9\\\\n]*([0-9.]+ ?%)"
+cv_folds: 4
 CONFIG
 }
 
@@ -37,16 +36,21 @@ write_config results false
 run_workflow
 diff -u "$source_dir/tests/workflow/expected_summary.tsv" "$work/results/summary.tsv"
 
-# A stand-in typer: prints an accuracy that
-# differs per locus, so the summary must pick each locus's own.
-cat >"$work/typer.sh" <<'TYPER'
-#!/bin/sh
-for last; do :; done
-case $last in *A.names.txt) figure=90.0 ;; *B.names.txt) figure=95.5 ;; *) figure=80.25 ;; esac
-echo "haplotypes: correct unique $figure %"
-TYPER
-chmod +x "$work/typer.sh"
+[[ -x $bin_dir/tagsnp-type ]] || { echo "no tagsnp-type in $bin_dir: cross-validation not tried"; exit 0; }
 write_config validated true
 run_workflow
-cut -f1,14 "$work/validated/summary.tsv" >"$work/accuracy.tsv"
-diff -u <(printf 'locus\taccuracy\nA\t90.0 %%\nB\t95.5 %%\nC\t80.25 %%\n') "$work/accuracy.tsv"
+# Haplotypes and diploids correct unique, and the ceiling, as the typer
+# gives them for each locus's panel.
+{
+  printf 'locus\thaplotypes_correct_%%\tdiploids_correct_%%\tceiling_%%\n'
+  for locus in A B C; do
+    "$bin_dir/tagsnp-type" "$work/results/panels/panel.$locus.people.txt" \
+      "$work/results/panels/panel.$locus.names.txt" --cv 4 --method greedy --seed 1 -q |
+      awk -F'\t' -v locus="$locus" '
+        $1 == "correct_unique" { hap = $3; dip = $5 }
+        $1 == "ceiling_correct" { ceiling = $3 }
+        END { print locus "\t" hap "\t" dip "\t" ceiling }'
+  done
+} >"$work/expected_accuracy.tsv"
+cut -f1,14-16 "$work/validated/summary.tsv" >"$work/accuracy.tsv"
+diff -u "$work/expected_accuracy.tsv" "$work/accuracy.tsv"

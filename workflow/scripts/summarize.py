@@ -2,10 +2,11 @@
 and the pairs no SNP tells apart from tagsnp's report and --pairs table, and
 the cross-validated accuracy when the typer ran."""
 import os
-import re
 
 COLUMNS = ["locus", "core", "region", "status", "haplotypes", "types", "singletons", "columns",
-           "method", "tags", "pairs", "not_separable", "not_separated", "accuracy", "tag_snps"]
+           "method", "tags", "pairs", "not_separable", "not_separated", "haplotypes_correct_%",
+           "diploids_correct_%", "ceiling_%", "tag_snps"]
+ACCURACY = ["haplotypes_correct_%", "diploids_correct_%", "ceiling_%"]
 
 
 def read_tags(path):
@@ -26,17 +27,21 @@ def read_pairs(path):
     return len(rows), not_separable, not_separated
 
 
-def read_accuracy(paths, pattern):
-    """The first match of the pattern's group in the typer's output and log."""
-    if not pattern:
-        return "NA"
-    for path in paths:
-        if os.path.exists(path):
-            with open(path) as text:
-                found = re.search(pattern, text.read(), re.MULTILINE)
-            if found:
-                return found.group(1)
-    return "NA"
+def read_accuracy(path):
+    """From the typer's --cv figures: the % of held-out haplotypes and of
+    diploid people given the correct unique call, and the ceiling's % for
+    haplotypes."""
+    rows = {}
+    with open(path) as figures:
+        lines = [line.rstrip("\n").split("\t") for line in figures]
+    header = next(i for i, fields in enumerate(lines) if fields[0] == "outcome")
+    names = lines[header]
+    for fields in lines[header + 1:]:
+        if len(fields) != len(names):
+            break
+        rows[fields[0]] = dict(zip(names, fields))
+    return [rows["correct_unique"]["haplotypes_%"], rows["correct_unique"]["diploids_%"],
+            rows["ceiling_correct"]["haplotypes_%"]]
 
 
 def locus_files(paths, locus, suffix):
@@ -51,7 +56,8 @@ def main(inputs, output, params):
     rows = []
     for locus in loci:
         row = {"locus": locus["name"], "method": params.method, "tags": "NA", "pairs": "NA",
-               "not_separable": "NA", "not_separated": "NA", "accuracy": "NA", "tag_snps": ""}
+               "not_separable": "NA", "not_separated": "NA", "tag_snps": ""}
+        row.update({column: "NA" for column in ACCURACY})
         for key in ("core", "region", "status", "haplotypes", "types", "singletons", "columns"):
             row[key] = locus[key]
         if locus["status"] == "written":
@@ -60,10 +66,8 @@ def main(inputs, output, params):
             row.update(tags=str(len(tags)), tag_snps=",".join(tags), pairs=str(pairs[0]),
                        not_separable=str(pairs[1]), not_separated=str(pairs[2]))
             if cv:
-                result = locus_files(cv, locus["name"], ".tsv")
-                log = os.path.join(os.path.dirname(os.path.dirname(result)), "logs", "cv",
-                                   locus["name"] + ".log")
-                row["accuracy"] = read_accuracy([result, log], params.accuracy_pattern)
+                figures = read_accuracy(locus_files(cv, locus["name"], ".tsv"))
+                row.update(zip(ACCURACY, figures))
         rows.append(row)
     with open(output[0], "w") as summary:
         summary.write("\t".join(COLUMNS) + "\n")
