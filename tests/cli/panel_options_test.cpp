@@ -66,7 +66,8 @@ TEST(PanelMessages, UsageErrorsSayWhatToDo) {
       {{},
        {"tagsnp-panel: error: no INPUT VCF/BCF file given\n",
         "tagsnp-panel: error: -o/--output PREFIX is required\n",
-        "tagsnp-panel: error: one of --types FILE, --core REGION and --cores-file FILE is required\n"}},
+        "tagsnp-panel: error: one of --types FILE, --core REGION and --cores-file FILE is "
+        "required\n"}},
       {{vcf, "--types", types, "-o", "-"}, {"writes several files", "give a prefix"}},
       {{vcf, "--types", types, "-o", "p", "--min-maf", "5%"}, {"'5%' is not a number"}},
       {{vcf, "--types", types, "-o", "p", "--min-maf", "0.7"}, {"0.7 is out of range"}},
