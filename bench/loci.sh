@@ -128,7 +128,7 @@ for scale in 1 $times; do
     # shellcheck disable=SC2086
     index=$(median ${samples[index$count]})
     for locus in $(cut -f2 "$dir/loci$count.txt"); do
-      for suffix in people.txt names.txt samples.tsv legend.tsv; do
+      for suffix in people.txt names.txt variants.tsv samples.tsv legend.tsv; do
         cmp -s "$dir/separate$count.$locus.$suffix" "$dir/stream$count.$locus.$suffix" &&
           cmp -s "$dir/separate$count.$locus.$suffix" "$dir/index$count.$locus.$suffix" ||
           die "$label, $count loci: $locus.$suffix differs between separate runs and one pass"

@@ -138,7 +138,7 @@ TEST(PanelLoci, ManyOverlappingLociHoldFewFilesOpenAndEachEqualsItsSingleRun) {
   ScratchDirectory dir;
   // 60 loci, each overlapping the next, 180 files under a limit of 64 open
   // files; each locus's files are those of its own --core --region run, and
-  // a locus that run rejects is skipped.
+  // a locus that run rejects is skipped (with --snps-only on both).
   std::string loci;
   for (int index = 0; index < 60; ++index) {
     const int start = 1995000 + index * 250;
@@ -147,7 +147,8 @@ TEST(PanelLoci, ManyOverlappingLociHoldFewFilesOpenAndEachEqualsItsSingleRun) {
   }
   writeFile(dir / "many.txt", loci);
   const auto result = dir.run(
-      kPanel, {exampleVcf(), "--cores-file", "many.txt", "--flank", "1000", "-o", "m", "-q"},
+      kPanel,
+      {exampleVcf(), "--cores-file", "many.txt", "--flank", "1000", "--snps-only", "-o", "m", "-q"},
       {"ulimit -n 64 && ", ""});
   ASSERT_EQ(result.status, 0) << result.err;
   cli_test::writeIndexedBcf(exampleVcf(), dir / "example.bcf");
@@ -158,8 +159,8 @@ TEST(PanelLoci, ManyOverlappingLociHoldFewFilesOpenAndEachEqualsItsSingleRun) {
     const std::string window =
         "20:" + std::to_string(start - 1000) + "-" + std::to_string(start + 1499);
     const std::string name = "L" + std::to_string(index);
-    const auto single =
-        dir.run(kPanel, {"example.bcf", "--core", core, "--region", window, "-o", "one", "-q"});
+    const auto single = dir.run(kPanel, {"example.bcf", "--core", core, "--region", window,
+                                         "--snps-only", "-o", "one", "-q"});
     for (const auto& suffix : kPanelSuffixes) {
       const auto expected = single.status == 0 ? readFile(dir / ("one" + suffix)) : std::nullopt;
       EXPECT_EQ(readFile(dir / ("m." + name + suffix)), expected) << name << suffix;
