@@ -25,7 +25,7 @@ void printSkipped(const LociWriter& writer, const std::string& coresFile) {
 int runLoci(const PanelOptions& options) {
   const auto loci = readLociFile(*options.coresFile, options.flank);
   VcfSource vcf(options.vcfPath);
-  const bool indexed = vcf.readOnlyIndexed(lociWindows(loci));
+  const bool indexed = vcf.readOnly(lociWindows(loci));
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   LociBuilder builder(loci, vcf.samples(),
                       PanelSettings{options.vcfPath, nullptr, std::nullopt, std::move(chosen),
@@ -48,9 +48,9 @@ int runLoci(const PanelOptions& options) {
     throw Error({*options.coresFile, "", "no locus has a panel to write; every one was skipped"});
   writer.commit();
   if (!options.quiet) {
-    std::cerr << kProgram << ": " << variantsRead << " variants read"
-              << (indexed ? " through the index" : "") << "; " << writer.written() << " of "
-              << loci.size() << " loci written, listed in " << options.outputPrefix
+    std::cerr << kProgram << ": " << variantsRead << " variants in the loci's windows, read "
+              << (indexed ? "through the index" : "as a stream") << "; " << writer.written()
+              << " of " << loci.size() << " loci written, listed in " << options.outputPrefix
               << ".loci.tsv\n";
   }
   return exitCode(ExitStatus::kOk);

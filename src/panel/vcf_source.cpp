@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "panel/hts_handles.h"
@@ -64,6 +66,12 @@ struct VcfSource::Reader {
   std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
   std::vector<IndexQuery> queries;  // in file order
   bool indexed = false;             // read through `queries`, else as a stream
+  // A stream keeps only the records in these merged regions, by chromosome
+  // and start, when `filtered`.
+  std::unordered_map<std::string, std::vector<Region>> kept;
+  bool filtered = false;
+  int keptRid = -1;                                // chromosome of `keptOnRid`
+  const std::vector<Region>* keptOnRid = nullptr;  // its regions, or none
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
   int32_t* genotypes = nullptr;
@@ -184,6 +192,22 @@ struct VcfSource::Reader {
     return status;
   }
 
+  // Whether the stream keeps `record`: its POS lies in a region of `kept`.
+  bool keptInStream() {
+    if (!filtered) return true;
+    if (record->rid != keptRid) {
+      keptRid = record->rid;
+      const auto found = kept.find(bcf_seqname_safe(header.get(), record.get()));
+      keptOnRid = found == kept.end() ? nullptr : &found->second;
+    }
+    if (keptOnRid == nullptr) return false;
+    const std::int64_t position = record->pos + 1;
+    const auto after = std::upper_bound(
+        keptOnRid->begin(), keptOnRid->end(), position,
+        [](std::int64_t where, const Region& region) { return where < region.start; });
+    return after != keptOnRid->begin() && std::prev(after)->end >= position;
+  }
+
   // Reads the next record into `record`; false at the end. The index also
   // returns records that start before a region and overlap it: those are
   // skipped, so only records whose POS lies in the region are read.
@@ -204,7 +228,7 @@ struct VcfSource::Reader {
       }
       if (status == -1) return false;
       if (status < -1 || record->errcode != 0) failReading();
-      if (!indexed || record->pos >= queries[nextQuery - 1].begin) return true;
+      if (!indexed ? keptInStream() : record->pos >= queries[nextQuery - 1].begin) return true;
     }
   }
 
@@ -270,14 +294,16 @@ VcfSource::~VcfSource() = default;
 
 const std::vector<std::string>& VcfSource::samples() const { return reader_->samples; }
 
-bool VcfSource::readOnlyIndexed(const std::vector<Region>& regions) {
+bool VcfSource::readOnly(const std::vector<Region>& regions) {
   auto& reader = *reader_;
-  if (!reader.loadIndex()) {
-    reader.checkNoUnreadableIndex("--cores-file reads through an index when the file has one, ");
-    return false;
+  if (reader.loadIndex()) {
+    reader.planQueries(regions, "", true);
+    return true;
   }
-  reader.planQueries(regions, "", true);
-  return true;
+  reader.checkNoUnreadableIndex("--cores-file reads through an index when the file has one, ");
+  for (auto& region : mergeRegions(regions)) reader.kept[region.chrom].push_back(std::move(region));
+  reader.filtered = true;
+  return false;
 }
 
 bool VcfSource::next(Variant& variant) {

@@ -25,11 +25,12 @@ class VcfSource {
 
   const std::vector<std::string>& samples() const;
 
-  // Before the first next(): when the file has an index, reads from now on
-  // only the records in `regions` through it, leaving out regions on
-  // chromosomes the file lacks, and returns true. Without an index returns
-  // false and the file is read as a stream.
-  bool readOnlyIndexed(const std::vector<Region>& regions);
+  // Before the first next(): from now on only the records whose POS lies in
+  // one of `regions`. When the file has an index they are read through it,
+  // leaving out regions on chromosomes the file lacks, and this returns
+  // true; else the stream skips the others. Throws Error when an index
+  // file is there but cannot be loaded.
+  bool readOnly(const std::vector<Region>& regions);
 
   // Fills `variant` with the next record; false at the end. With regions,
   // the records whose POS lies in one of them, in file order, each once

@@ -44,8 +44,10 @@ TEST(PanelLoci, EachLocusEqualsASingleCoreRunOverItsWindow) {
   const auto streamed = dir.run(kPanel, {exampleVcf(), "--cores-file", "loci.txt", "--flank",
                                          "3000", "--min-maf", "0.02", "-o", "many"});
   ASSERT_EQ(streamed.status, 0) << streamed.err;
-  EXPECT_EQ(streamed.err,
-            "tagsnp-panel: 159 variants read; 3 of 3 loci written, listed in many.loci.tsv\n");
+  EXPECT_EQ(
+      streamed.err,
+      "tagsnp-panel: 101 variants in the loci's windows, read as a stream; 3 of 3 loci written, "
+      "listed in many.loci.tsv\n");
   // Columns as bcftools counts them: view -q 0.02:minor -r WINDOW, less the core.
   EXPECT_EQ(readFile(dir / "many.loci.tsv"),
             "name\tcore\tregion\thaplotypes\ttypes\tsingletons\tcolumns\tstatus\n"
@@ -87,14 +89,16 @@ TEST(PanelLoci, LociWithoutVariantsAreReportedAndSkipped) {
   const auto result =
       dir.run(kPanel, {exampleVcf(), "--cores-file", "cores.bed", "--flank", "3000", "-o", "p"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err,
-            "tagsnp-panel: warning: cores.bed:3: locus other_chromosome skipped: no variant lies "
-            "in its region 21:1-3100\n"
-            "tagsnp-panel: warning: cores.bed:4: locus early skipped: no variant lies in its "
-            "region 20:1-1200\n"
-            "tagsnp-panel: warning: cores.bed:5: locus no_columns skipped: no variant is left to "
-            "write\n"
-            "tagsnp-panel: 159 variants read; 1 of 4 loci written, listed in p.loci.tsv\n");
+  EXPECT_EQ(
+      result.err,
+      "tagsnp-panel: warning: cores.bed:3: locus other_chromosome skipped: no variant lies "
+      "in its region 21:1-3100\n"
+      "tagsnp-panel: warning: cores.bed:4: locus early skipped: no variant lies in its "
+      "region 20:1-1200\n"
+      "tagsnp-panel: warning: cores.bed:5: locus no_columns skipped: no variant is left to "
+      "write\n"
+      "tagsnp-panel: 80 variants in the loci's windows, read as a stream; 1 of 4 loci written, "
+      "listed in p.loci.tsv\n");
   EXPECT_EQ(readFile(dir / "p.loci.tsv"),
             "name\tcore\tregion\thaplotypes\ttypes\tsingletons\tcolumns\tstatus\n"
             "B\t20:2000000-2001000\t20:1997000-2004000\t120\t5\t1\t69\twritten\n"
@@ -196,14 +200,14 @@ TEST(PanelLoci, AFileOutOfOrderIsAnError) {
                                          lines[first + 1]);
   writeFile(dir / "l.txt", "20:1995000-1996000 A\n21:1-2000000 B\n");
   const auto unsortedRun =
-      dir.run(kPanel, {"unsorted.vcf", "--cores-file", "l.txt", "--flank", "10", "-o", "p"});
+      dir.run(kPanel, {"unsorted.vcf", "--cores-file", "l.txt", "--flank", "1000", "-o", "p"});
   EXPECT_EQ(unsortedRun.status, 1);
   EXPECT_EQ(lastLine(unsortedRun.err),
             "tagsnp-panel: error: unsorted.vcf:20:1995891: the variant comes after 20:1996143; "
             "--cores-file reads every locus in one pass and needs the file sorted by position "
             "(bcftools sort)");
   const auto chromosomesRun =
-      dir.run(kPanel, {"chromosomes.vcf", "--cores-file", "l.txt", "--flank", "10", "-o", "p"});
+      dir.run(kPanel, {"chromosomes.vcf", "--cores-file", "l.txt", "--flank", "1000", "-o", "p"});
   EXPECT_EQ(chromosomesRun.status, 1);
   EXPECT_NE(chromosomesRun.err.find("chromosome 20 comes again after 21"), std::string::npos)
       << chromosomesRun.err;
