@@ -5,10 +5,12 @@
 #include "panel/loci.h"
 #include "panel/loci_files.h"
 #include "panel/loci_panels.h"
+#include "panel/output_files.h"
 #include "panel/progress.h"
 #include "panel/samples.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
+#include "shared/input_file.h"
 
 namespace tagsnp::panel {
 
@@ -24,6 +26,11 @@ void printSkipped(const LociWriter& writer, const std::string& coresFile) {
 
 int runLoci(const PanelOptions& options) {
   const auto loci = readLociFile(*options.coresFile, options.flank);
+  std::vector<std::string> outputs{options.outputPrefix + ".loci.tsv"};
+  for (const auto& locus : loci)
+    for (auto& path : unwrittenPanelFiles(options.outputPrefix + '.' + locus.name, nullptr))
+      outputs.push_back(std::move(path));
+  tagsnp::refuseToReplaceInputs(outputs, inputPaths(options));
   VcfSource vcf(options.vcfPath);
   const bool indexed = vcf.readOnly(lociWindows(loci));
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);

@@ -14,6 +14,7 @@
 #include "panel/types_table.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
+#include "shared/input_file.h"
 
 namespace {
 
@@ -54,6 +55,9 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
 
 int run(const PanelOptions& options) {
   if (options.extractTags) {
+    tagsnp::refuseToReplaceInputs(
+        {options.outputPrefix, options.outputPrefix + ".csi", options.outputPrefix + ".tbi"},
+        inputPaths(options));
     const ExtractRequest request{*options.extractTags, options.vcfPath, options.outputPrefix,
                                  options.filters, options.tabixIndex};
     const auto written = extractTags(request);
@@ -63,6 +67,8 @@ int run(const PanelOptions& options) {
                 << options.outputPrefix << " (index " << indexPath(request) << ")\n";
     return exitCode(ExitStatus::kOk);
   }
+  tagsnp::refuseToReplaceInputs(unwrittenPanelFiles(options.outputPrefix, nullptr),
+                                inputPaths(options));
   auto regions = options.regions;
   if (options.regionsFile) {
     regions = readRegionsFile(*options.regionsFile);

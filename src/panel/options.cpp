@@ -233,4 +233,15 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   return options;
 }
 
+std::vector<std::string> inputPaths(const PanelOptions& options) {
+  std::vector<std::string> paths{options.vcfPath};
+  for (const auto* path :
+       {&options.typesPath, &options.regionsFile, &options.coresFile, &options.extractTags})
+    if (*path) paths.push_back(**path);
+  if (options.samplesFile)
+    paths.push_back(options.samplesFile->starts_with('^') ? options.samplesFile->substr(1)
+                                                          : *options.samplesFile);
+  return paths;
+}
+
 }  // namespace tagsnp::panel

@@ -40,6 +40,10 @@ inline constexpr const char* kUsageLine =
     "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--tbi] [--snps-only]\n"
     "             [--biallelic-only]";
 
+// The files a run reads, as given (a samples file without its '^'), so
+// that no output may replace one of them.
+std::vector<std::string> inputPaths(const PanelOptions& options);
+
 // The options, or the exit status to stop with: kOk after --help or
 // --version (printed to `out`), kUsage after a usage error (explained on
 // `err`, every missing argument at once, then the usage line).

@@ -173,6 +173,22 @@ bool isSameFile(const InputFile& file, const std::string& path) {
          static_cast<std::uint64_t>(info.st_ino) == file.inode;
 }
 
+void refuseToReplaceInputs(const std::vector<std::string>& outputs,
+                           const std::vector<std::string>& inputs) {
+  for (const auto& input : inputs) {
+    struct stat read {};
+    if (input.empty() || input == "-" || ::stat(input.c_str(), &read) != 0 ||
+        !S_ISREG(read.st_mode))
+      continue;
+    for (const auto& output : outputs) {
+      struct stat written {};
+      if (::stat(output.c_str(), &written) == 0 && written.st_dev == read.st_dev &&
+          written.st_ino == read.st_ino)
+        throw Error(output + " is the input " + input + "; refusing to replace it");
+    }
+  }
+}
+
 void inflateIfCompressed(InputFile& file) {
   std::string_view text = file.text();
   if (!looksCompressed(text)) return;

@@ -51,6 +51,12 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
 // through links); false for a path that does not exist.
 bool isSameFile(const InputFile& file, const std::string& path);
 
+// Throws Error when one of `outputs` names the same existing file as one
+// of `inputs` (by device and inode, so also through links): a run must not
+// replace what it reads.
+void refuseToReplaceInputs(const std::vector<std::string>& outputs,
+                           const std::vector<std::string>& inputs);
+
 // Replaces a gzip or bgzip file's text by its inflated content.
 void inflateIfCompressed(InputFile& file);
 

@@ -120,3 +120,26 @@ TEST(PanelMessages, SummaryCountsSingletonTypesAndQuietSilencesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+using cli_test::fixture;
+using cli_test::kPanel;
+using cli_test::readFile;
+using cli_test::ScratchDirectory;
+
+TEST(PanelOutputs, AnOutputThatIsAnInputIsRefused) {
+  ScratchDirectory dir;
+  const std::string table = readFile(fixture("types_numeric.tsv")).value();
+  cli_test::writeFile(dir / "types.tsv", table);
+  // The names file would replace the types table through a link.
+  std::filesystem::create_symlink("types.tsv", dir / "p.names.txt");
+  const auto result = dir.run(kPanel, {fixture("mixed.vcf"), "--types", "types.tsv", "-o", "p"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "tagsnp-panel: error: p.names.txt is the input types.tsv; refusing to replace it\n");
+  EXPECT_EQ(readFile(dir / "types.tsv"), table);
+  EXPECT_EQ(dir.files(), (std::vector<std::string>{"p.names.txt", "types.tsv"}));
+}
+
+}  // namespace
