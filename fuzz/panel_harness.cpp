@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +57,8 @@ std::vector<std::string> optionsOf(std::string_view text) {
       skipValue = true;
       continue;
     }
-    if (option.starts_with("--output=") || (option.starts_with("-o") && option.size() > 2)) continue;
+    if (option.starts_with("--output=") || (option.starts_with("-o") && option.size() > 2))
+      continue;
     options.push_back(std::move(option));
   }
   options.insert(options.end(), {"-o", "out"});
@@ -64,7 +66,8 @@ std::vector<std::string> optionsOf(std::string_view text) {
 }
 
 void write(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string read(const fs::path& path) {
@@ -131,10 +134,10 @@ PanelResult runPanelChecked(std::span<const std::uint8_t> input) {
   const fs::path& directory = scratchDirectory();
   for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
   const std::map<std::string, std::string> files{
-      {"in.vcf", std::string(part(1))},        {"types.tsv", std::string(part(2))},
-      {"regions.txt", std::string(part(3))},   {"regions.bed", std::string(part(3))},
-      {"samples.txt", std::string(part(4))},   {"out.people.txt", "old people\n"},
-      {"out.names.txt", "old names\n"},        {"out.legend.tsv", "old legend\n"}};
+      {"in.vcf", std::string(part(1))},      {"types.tsv", std::string(part(2))},
+      {"regions.txt", std::string(part(3))}, {"regions.bed", std::string(part(3))},
+      {"samples.txt", std::string(part(4))}, {"out.people.txt", "old people\n"},
+      {"out.names.txt", "old names\n"},      {"out.legend.tsv", "old legend\n"}};
   for (const auto& [name, content] : files) write(directory / name, content);
 
   static const bool noInput = std::freopen("/dev/null", "r", stdin) != nullptr;
@@ -160,9 +163,16 @@ PanelResult runPanelChecked(std::span<const std::uint8_t> input) {
   for (const char* input : {"in.vcf", "types.tsv", "regions.txt", "samples.txt"})
     if (read(directory / input) != files.at(input))
       result.brokenInvariant = std::string("a run changed its input ") + input;
-  if (result.brokenInvariant.empty())
-    result.brokenInvariant =
-        checkPanel(read(directory / "out.people.txt"), read(directory / "out.names.txt"));
+  // Every panel written (one, or one per locus of --cores-file).
+  constexpr std::string_view kPeople = ".people.txt";
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (!result.brokenInvariant.empty() || !name.ends_with(kPeople)) continue;
+    const std::string people = read(entry.path());
+    if (people == files.at("out.people.txt")) continue;  // not written by this run
+    const std::string prefix = name.substr(0, name.size() - kPeople.size());
+    result.brokenInvariant = checkPanel(people, read(directory / (prefix + ".names.txt")));
+  }
   return result;
 }
 

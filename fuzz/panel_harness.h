@@ -20,7 +20,7 @@ struct PanelResult {
 };
 
 // Runs the input in the scratch directory and checks: a failure leaves the
-// old panel files as they were, a success writes a people file whose
+// old panel files as they were, a success writes people files whose
 // haplotypes all have one character per name and whose labels are
 // numbers, and no temporary is ever left.
 PanelResult runPanelChecked(std::span<const std::uint8_t> input);

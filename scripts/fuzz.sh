@@ -5,6 +5,8 @@
 #   tagsnp_fuzz               fuzz/corpus, fuzz/regressions, fuzz/tagsnp.dict
 #   tagsnp_fuzz_command_line  fuzz/command_line_corpus,
 #                             fuzz/command_line_regressions, fuzz/command_line.dict
+#   tagsnp_fuzz_panel         fuzz/panel_corpus, fuzz/panel_regressions,
+#                             fuzz/panel.dict
 # TARGETS (space-separated names) limits the run to some of them. JOBS > 1 fuzzes in
 # that many parallel processes (libFuzzer's fork mode).
 # Exits non-zero on any finding; prints the number of executions.
@@ -20,7 +22,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGSNP_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-targets=(${TARGETS:-tagsnp_fuzz tagsnp_fuzz_command_line})
+targets=(${TARGETS:-tagsnp_fuzz tagsnp_fuzz_command_line tagsnp_fuzz_panel})
 cmake --build build-fuzz --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -79,6 +81,8 @@ for target in "${targets[@]}"; do
     tagsnp_fuzz_command_line)
       fuzz_one tagsnp_fuzz_command_line fuzz/command_line_corpus fuzz/command_line_regressions \
         fuzz/command_line.dict ;;
+    tagsnp_fuzz_panel)
+      fuzz_one tagsnp_fuzz_panel fuzz/panel_corpus fuzz/panel_regressions fuzz/panel.dict ;;
     *) echo "fuzz.sh: unknown target $target" >&2; exit 2 ;;
   esac
 done
