@@ -13,6 +13,7 @@
 #include "command_line_harness.h"
 #include "harness.h"
 #include "panel_harness.h"
+#include "type_harness.h"
 
 namespace {
 
@@ -111,6 +112,25 @@ TEST(FuzzReplay, PanelSeedsAndFindingsHoldEveryCheck) {
       std::ifstream in(path, std::ios::binary);
       const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
       const auto result = tagsnp::fuzz::runPanelChecked(
+          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+      EXPECT_EQ(result.brokenInvariant, "");
+      if (result.status >= 0 && result.status <= 2)
+        ++statuses[static_cast<std::size_t>(result.status)];
+    }
+  }
+  EXPECT_GT(statuses[0], 0);
+  EXPECT_GT(statuses[1], 0);
+}
+
+// The typer seeds reach typing, cross-validation and input errors.
+TEST(FuzzReplay, TypeSeedsAndFindingsHoldEveryCheck) {
+  std::array<int, 3> statuses{};
+  for (const char* directory : {FUZZ_TYPE_CORPUS_DIR, FUZZ_TYPE_REGRESSIONS_DIR}) {
+    for (const fs::path& path : inputsIn(directory)) {
+      SCOPED_TRACE(path.string());
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+      const auto result = tagsnp::fuzz::runTypeChecked(
           {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
       EXPECT_EQ(result.brokenInvariant, "");
       if (result.status >= 0 && result.status <= 2)

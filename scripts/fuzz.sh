@@ -7,6 +7,7 @@
 #                             fuzz/command_line_regressions, fuzz/command_line.dict
 #   tagsnp_fuzz_panel         fuzz/panel_corpus, fuzz/panel_regressions,
 #                             fuzz/panel.dict
+#   tagsnp_fuzz_type          fuzz/type_corpus, fuzz/type_regressions, fuzz/type.dict
 # TARGETS (space-separated names) limits the run to some of them. JOBS > 1 fuzzes in
 # that many parallel processes (libFuzzer's fork mode).
 # Exits non-zero on any finding; prints the number of executions.
@@ -22,7 +23,7 @@ cd "$(dirname "$0")/.."
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGSNP_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-targets=(${TARGETS:-tagsnp_fuzz tagsnp_fuzz_command_line tagsnp_fuzz_panel})
+targets=(${TARGETS:-tagsnp_fuzz tagsnp_fuzz_command_line tagsnp_fuzz_panel tagsnp_fuzz_type})
 cmake --build build-fuzz --target "${targets[@]}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -83,6 +84,7 @@ for target in "${targets[@]}"; do
         fuzz/command_line.dict ;;
     tagsnp_fuzz_panel)
       fuzz_one tagsnp_fuzz_panel fuzz/panel_corpus fuzz/panel_regressions fuzz/panel.dict ;;
+    tagsnp_fuzz_type) fuzz_one tagsnp_fuzz_type fuzz/type_corpus fuzz/type_regressions fuzz/type.dict ;;
     *) echo "fuzz.sh: unknown target $target" >&2; exit 2 ;;
   esac
 done

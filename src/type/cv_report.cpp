@@ -69,8 +69,9 @@ std::string cvReport(const CvResult& result, const CvDescription& description,
       "ceiling_sensitivity_%\tdiploid_copies\tdiploid_sensitivity_%\tdiploid_ppv_%\t"
       "diploid_call_rate_%\tdiploid_ceiling_sensitivity_%\n";
   for (const auto& [key, type] : types) {
+    const std::int64_t typeKey = key;  // a lambda may not capture a structured binding
     const auto tallyOf = [&](const std::map<std::int64_t, TypeTally>& byType) {
-      const auto found = byType.find(key);
+      const auto found = byType.find(typeKey);
       return found == byType.end() ? TypeTally{} : found->second;
     };
     text += std::to_string(key) + "\t" + type.label + "\t" + std::to_string(type.members) + "\t" +
