@@ -1,7 +1,10 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <map>
 
 #include "select/cbc_solver.h"
@@ -11,6 +14,8 @@
 namespace tagsnp {
 namespace {
 
+// Longer time limits are cut to this many seconds (about 31 years).
+constexpr double kLongestTimeLimit = 1e9;
 constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
 
 }  // namespace
@@ -45,9 +50,19 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       ->check(CLI::IsMember({"prefix", "greedy", "minimal"}))
       ->type_name("METHOD");
   std::string timeLimit = "60";
-  app.add_option("--time-limit", timeLimit, "seconds the minimal method may search (default 60)")
-      ->check(numberFrom(1e-3, 1e9))
+  app.add_option("--time-limit", timeLimit,
+                 "seconds the minimal method may search (default 60; longer limits are cut "
+                 "to 1e9)")
+      ->check(numberFrom(1e-3, std::numeric_limits<double>::max()))
       ->type_name("SECONDS");
+  std::string threads = "0";
+  app.add_option("--threads", threads, "minimal: threads to search with (default 0: one per core)")
+      ->check(numberFrom(0, 4096))
+      ->type_name("N");
+  std::string seed = "1";
+  app.add_option("--seed", seed, "minimal: seed of the randomised restarts (default 1)")
+      ->check(numberFrom<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()))
+      ->type_name("SEED");
   std::string minSeparation = "1";
   app.add_option("--min-separation", minSeparation,
                  "greedy/minimal: tell each pair apart by at least K SNPs, or "
@@ -106,7 +121,9 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
           missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
           CLI::ExitCodes::RequiredError);
     options.selection.method = methods.at(methodName);
-    options.selection.timeLimitSeconds = std::stod(timeLimit);
+    options.selection.timeLimitSeconds = std::min(std::stod(timeLimit), kLongestTimeLimit);
+    options.selection.threads = std::stoi(threads);
+    options.selection.seed = std::stoull(seed);
     options.selection.minSeparation = std::stoi(minSeparation);
     options.minAgreement = std::stod(minAgreement);
     if (options.selection.method == Method::kPrefix &&

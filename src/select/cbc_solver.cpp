@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <string>
 #include <type_traits>
 
 #include "shared/diagnostics.h"
@@ -33,8 +35,14 @@ CbcApi loadCbc() {
   void* library = nullptr;
   for (const char* name : {"libCbcSolver.so", "libCbcSolver.so.3"})
     if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-  if (library == nullptr)
-    throw Error(std::string("the minimal method needs the CBC solver library: ") + ::dlerror());
+  if (library == nullptr) {
+    const std::string reason = ::dlerror();
+    // Mapping the library fails when the address space is limited.
+    if (reason.find("Cannot allocate memory") != std::string::npos ||
+        reason.find("failed to map segment") != std::string::npos)
+      throw std::bad_alloc();
+    throw Error("the minimal method needs the CBC solver library: " + reason);
+  }
   auto symbol = [library](const char* name) {
     void* address = ::dlsym(library, name);
     if (address == nullptr) throw Error(std::string("the CBC library lacks ") + name);

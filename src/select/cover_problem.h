@@ -26,6 +26,19 @@ struct SelectionProblem {
   std::vector<int> exclude;                 // columns that may not be used
 };
 
+// How the minimal search went: the covers it started from, each lower bound
+// and what the reductions removed. Sizes and bounds count the include columns.
+struct SearchFigures {
+  std::size_t greedySize = 0;
+  std::size_t improvedSize = 0;  // after the local search
+  double combinatorialBound = 0;
+  double lpBound = 0;
+  double solverBound = 0;
+  std::size_t impliedPairs = 0;
+  std::size_t duplicateColumns = 0;
+  std::size_t dominatedColumns = 0;
+};
+
 struct Selection {
   std::vector<int> columns;         // chosen columns in report order
   bool optimal = false;             // minimal only: optimality proven
@@ -33,6 +46,7 @@ struct Selection {
   std::size_t pairsToSeparate = 0;  // pairs with at least one separating column
   std::size_t pairsSeparable = 0;   // of those, separable by a non-excluded column
   std::size_t pairsSeparated = 0;   // of those, separated by the chosen columns
+  SearchFigures search;             // minimal only
 };
 
 // A problem checked and indexed for the methods.

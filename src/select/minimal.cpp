@@ -7,6 +7,7 @@
 #include "select/cbc_solver.h"
 #include "select/cover_state.h"
 #include "select/greedy.h"
+#include "select/solver_process.h"
 #include "shared/alleles.h"
 
 namespace tagsnp {
@@ -21,6 +22,8 @@ constexpr std::size_t kAllRowsAtOnce = 4000;
 constexpr std::size_t kFirstRows = 1000;
 constexpr std::size_t kRowsPerRound = 1000;
 constexpr std::size_t kNonzeroBudget = 500'000;
+// The longest search, in seconds (about 31 years).
+constexpr double kLongestSearch = 1e9;
 
 // The row of one pair: its usable separating columns.
 ProgramRow makeRow(const CoverProblem& problem, const std::vector<char>& usable, PairRef pair,
@@ -43,25 +46,24 @@ class MinimumSearch {
   using Clock = std::chrono::steady_clock;
 
   MinimumSearch(const CoverProblem& problem, const PairCensus& census, const CoverState& start,
-                std::vector<char> usable, Clock::time_point deadline,
-                const SearchProgress& progress)
+                std::vector<char> usable, Clock::time_point deadline, const ReportSink& sink)
       : problem_(problem),
         census_(census),
         start_(start),
         usable_(std::move(usable)),
         deadline_(deadline),
-        progress_(progress),
-        started_(Clock::now()) {}
+        sink_(sink) {}
 
-  // Improves `best` (a valid cover beyond the include columns) in place.
-  void run(std::vector<int>& best) {
+  // Improves `best` (a valid cover beyond the include columns), sending each
+  // step's best cover and bound to the sink.
+  void run(std::vector<int> best) {
     std::vector<PairRef> pending = start_.openPairList();
     for (const PairRef& pair : pending)
       bound_ = std::max(bound_, double(start_.remaining(pair.index)));
     addRows(pending, pending.size() <= kAllRowsAtOnce ? pending.size() : kFirstRows);
     optimal_ = provenBy(best.size());
     while (!optimal_ && Clock::now() < deadline_) {
-      report(best.size());
+      report(best);
       const double seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
       const ProgramResult program = solveCoverProgram(problem_.length, rows_, best, seconds);
       if (std::isfinite(program.bound)) bound_ = std::max(bound_, program.bound);
@@ -84,18 +86,16 @@ class MinimumSearch {
     }
     optimal_ = optimal_ || provenBy(best.size());
     if (optimal_) bound_ = static_cast<double>(best.size());
-    report(best.size());
+    report(best);
   }
 
-  bool optimal() const { return optimal_; }
-  double bound() const { return bound_; }
-
  private:
-  void report(std::size_t best) const {
-    if (progress_)
-      progress_(best + problem_.include.size(),
-                bound_ + static_cast<double>(problem_.include.size()),
-                std::chrono::duration<double>(Clock::now() - started_).count());
+  void report(const std::vector<int>& best) const {
+    SearchReport report;
+    report.columns = best;
+    report.bound = bound_;
+    report.proven = optimal_;
+    sink_.send(report);
   }
 
   bool provenBy(std::size_t size) const {
@@ -128,34 +128,64 @@ class MinimumSearch {
   Clock::time_point deadline_;
   std::vector<ProgramRow> rows_;
   std::size_t nonzeros_ = 0;
-  const SearchProgress& progress_;
-  Clock::time_point started_;
+  const ReportSink& sink_;
   bool optimal_ = false;
   double bound_ = 0;
 };
 
+// The search time as a clock duration: NaN and negative times are no time,
+// and times beyond kLongestSearch are capped so that the conversion cannot
+// overflow.
+MinimumSearch::Clock::duration searchTime(double seconds) {
+  const double capped = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kLongestSearch);
+  return std::chrono::duration_cast<MinimumSearch::Clock::duration>(
+      std::chrono::duration<double>(capped));
+}
+
 }  // namespace
 
-Selection minimalCover(const SelectionProblem& selectionProblem, double timeLimitSeconds,
-                       const SearchProgress& progress) {
+Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSettings& settings) {
   using Clock = MinimumSearch::Clock;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double>(std::max(timeLimitSeconds, 0.0)));
+  const Clock::time_point started = Clock::now();
+  const Clock::time_point deadline = started + searchTime(settings.timeLimitSeconds);
   const CoverProblem problem = makeCoverProblem(selectionProblem);
   const PairCensus census = takeCensus(problem, problem.minSeparation + kSupportHint);
   const CoverState start = startState(problem, census);
   std::vector<char> usable = usableColumns(problem);
   CoverState greedyState = start;
   std::vector<int> best = extendGreedily(problem, greedyState, usable);
+  const auto included = static_cast<double>(problem.include.size());
+  SearchFigures figures;
+  figures.greedySize = figures.improvedSize = best.size() + problem.include.size();
 
   bool optimal = true;
   double bound = 0;
   if (start.openPairs() > 0) {
-    MinimumSearch search(problem, census, start, std::move(usable), deadline, progress);
-    search.run(best);
-    optimal = search.optimal();
-    bound = search.bound();
+    optimal = false;
+    for (const PairRef& pair : start.openPairList())
+      bound = std::max(bound, double(start.remaining(pair.index)));
+    const auto hear = [&](SearchReport&& report) {
+      if (!report.columns.empty() && report.columns.size() < best.size())
+        best = std::move(report.columns);
+      bound = std::max(bound, report.bound);
+      optimal = report.proven;
+      figures.lpBound = std::max(figures.lpBound, report.lpBound + included);
+      figures.solverBound = std::max(figures.solverBound, report.solverBound + included);
+      figures.impliedPairs = std::max<std::size_t>(figures.impliedPairs, report.impliedPairs);
+      figures.duplicateColumns =
+          std::max<std::size_t>(figures.duplicateColumns, report.duplicateColumns);
+      figures.dominatedColumns =
+          std::max<std::size_t>(figures.dominatedColumns, report.dominatedColumns);
+      if (settings.progress)
+        settings.progress(best.size() + problem.include.size(), bound + included,
+                          std::chrono::duration<double>(Clock::now() - started).count());
+    };
+    runInChild(
+        [&](const ReportSink& sink) {
+          MinimumSearch(problem, census, start, usable, deadline, sink).run(best);
+        },
+        deadline, hear);
+    if (optimal) bound = static_cast<double>(best.size());
   }
   std::vector<int> columns = problem.include;
   columns.insert(columns.end(), best.begin(), best.end());
@@ -163,8 +193,17 @@ Selection minimalCover(const SelectionProblem& selectionProblem, double timeLimi
             [&](int x, int y) { return problem.rankPosition[x] < problem.rankPosition[y]; });
   Selection selection = describe(problem, census, std::move(columns));
   selection.optimal = optimal;
-  selection.bound = bound + static_cast<double>(problem.include.size());
+  selection.bound = bound + included;
+  selection.search = figures;
   return selection;
+}
+
+Selection minimalCover(const SelectionProblem& problem, double timeLimitSeconds,
+                       const SearchProgress& progress) {
+  MinimalSettings settings;
+  settings.timeLimitSeconds = timeLimitSeconds;
+  settings.progress = progress;
+  return minimalCover(problem, settings);
 }
 
 }  // namespace tagsnp

@@ -31,9 +31,13 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   problem.minSeparation = options.minSeparation;
   problem.include = options.include;
   problem.exclude = options.exclude;
-  Selection selection = options.method == Method::kGreedy
-                            ? greedyCover(problem)
-                            : minimalCover(problem, options.timeLimitSeconds, options.progress);
+  MinimalSettings settings;
+  settings.timeLimitSeconds = options.timeLimitSeconds;
+  settings.threads = options.threads;
+  settings.seed = options.seed;
+  settings.progress = options.progress;
+  Selection selection =
+      options.method == Method::kGreedy ? greedyCover(problem) : minimalCover(problem, settings);
   // Report the chosen set through the ranked table's first tagNum entries.
   std::vector<SnpCover> chosen;
   for (int column : selection.columns) chosen.push_back({column, 0});

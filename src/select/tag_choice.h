@@ -2,6 +2,7 @@
 // ranked prefix cover of the pipeline, or the greedy or minimal cover.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct MethodOptions {
   Method method = Method::kPrefix;
   int minSeparation = 1;
   double timeLimitSeconds = 60;
+  int threads = 0;           // minimal only: 0 = one per core
+  std::uint64_t seed = 1;    // minimal only: of the randomised restarts
   std::vector<int> include;  // columns
   std::vector<int> exclude;  // columns
   // Minimal only: called as the search goes with the best cover's size, the

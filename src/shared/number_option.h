@@ -5,12 +5,14 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace tagsnp {
 
-// A whole number (for an integer Number) or a decimal number from low to
-// high, both included.
+// A whole number (for an integer Number) or a finite decimal number from
+// low to high, both included (NaN and infinity are refused).
 template <typename Number>
 CLI::Validator numberFrom(Number low, Number high) {
   return CLI::Validator(
@@ -20,6 +22,9 @@ CLI::Validator numberFrom(Number low, Number high) {
         auto [stop, error] = std::from_chars(text.data(), end, value);
         if (text.empty() || error == std::errc::invalid_argument || stop != end)
           return "'" + text + "' is not a number";
+        if constexpr (std::is_floating_point_v<Number>)
+          if (error == std::errc{} && !std::isfinite(value))
+            return "'" + text + "' is not a finite number";
         if (error == std::errc::result_out_of_range || value < low || value > high)
           return "'" + text + "' is out of range (" + CLI::detail::to_string(low) + " to " +
                  CLI::detail::to_string(high) + ")";

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <random>
 
 #include "cli/tagsnp_run.h"
 
@@ -254,6 +256,64 @@ TEST(EndToEndFiles, RunningOutOfMemoryEndsWithoutAReport) {
   EXPECT_EQ(outcome.err, "tagsnp: error: out of memory; no report was written\n");
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
   EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
+}
+
+// The solver aborts when an allocation fails; run in its own process, that
+// ends the run as any other lack of memory does, at every limit a batch
+// scheduler might set.
+TEST(EndToEndFiles, MinimalMethodOutOfMemoryEndsWithoutAReport) {
+#ifdef TAGSNP_SANITIZED
+  GTEST_SKIP() << "sanitizer runtimes need more address space than the limit allows";
+#endif
+  Workdir dir;
+  std::string people;
+  std::mt19937 random(7);
+  for (int t = 0; t < 150; ++t) {
+    std::string haplotype;
+    for (int c = 0; c < 300; ++c) haplotype += "AC"[random() % 2];
+    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
+  }
+  std::string names;
+  for (int c = 0; c < 300; ++c) names += "rs" + std::to_string(c) + "\n";
+  spit(dir.path() / "people.txt", people);
+  spit(dir.path() / "names.txt", names);
+  for (const char* limit : {"31000", "38000", "45000"}) {
+    SCOPED_TRACE(limit);
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    const std::vector<std::string> args = {"--method", "minimal",    "--time-limit",
+                                           "20",       "people.txt", "names.txt"};
+    Outcome outcome = dir.run(args, std::string("ulimit -v ") + limit + " && ");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out, "Not inserted. Nomemory available.\n");
+    EXPECT_EQ(outcome.err, "tagsnp: error: out of memory; no report was written\n");
+    EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+    EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
+  }
+}
+
+// A panel the search cannot close in a second: the limit holds, model
+// building and LP included (a generous margin, not a measurement).
+TEST(EndToEndFiles, MinimalMethodStopsAtTheTimeLimit) {
+  Workdir dir;
+  std::string people;
+  std::mt19937 random(11);
+  for (int t = 0; t < 400; ++t) {
+    std::string haplotype;
+    for (int c = 0; c < 3000; ++c) haplotype += "ACG"[random() % 3];
+    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
+  }
+  std::string names;
+  for (int c = 0; c < 3000; ++c) names += "rs" + std::to_string(c) + "\n";
+  spit(dir.path() / "people.txt", people);
+  spit(dir.path() / "names.txt", names);
+  const auto started = std::chrono::steady_clock::now();
+  Outcome outcome =
+      dir.run({"-q", "--method", "minimal", "--time-limit", "1", "people.txt", "names.txt"});
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_LT(seconds, 20.0);
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out").rfind("total ", 0), 0u);
 }
 
 }  // namespace
