@@ -1,14 +1,12 @@
 #include "select/cbc_solver.h"
 
 #include <Cbc_C_Interface.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
-#include <new>
 #include <string>
-#include <type_traits>
 
+#include "select/solver_library.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp {
@@ -32,25 +30,9 @@ struct CbcApi {
 };
 
 CbcApi loadCbc() {
-  void* library = nullptr;
-  for (const char* name : {"libCbcSolver.so", "libCbcSolver.so.3"})
-    if ((library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
-  if (library == nullptr) {
-    const std::string reason = ::dlerror();
-    // Mapping the library fails when the address space is limited.
-    if (reason.find("Cannot allocate memory") != std::string::npos ||
-        reason.find("failed to map segment") != std::string::npos)
-      throw std::bad_alloc();
-    throw Error("the minimal method needs the CBC solver library: " + reason);
-  }
-  auto symbol = [library](const char* name) {
-    void* address = ::dlsym(library, name);
-    if (address == nullptr) throw Error(std::string("the CBC library lacks ") + name);
-    return address;
-  };
-  auto bind = [&symbol](auto& slot, const char* name) {
-    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol(name));
-  };
+  const std::string what = "CBC solver";
+  void* library = openSolverLibrary({"libCbcSolver.so", "libCbcSolver.so.3"}, what);
+  auto bind = [&](auto& slot, const char* name) { bindSolverFunction(library, slot, name, what); };
   CbcApi api{};
   bind(api.getVersion, "Cbc_getVersion");
   bind(api.newModel, "Cbc_newModel");

@@ -1,12 +1,17 @@
 #include "select/minimal.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "select/cbc_solver.h"
+#include "select/cover_bounds.h"
 #include "select/cover_state.h"
 #include "select/greedy.h"
+#include "select/lp_relaxation.h"
 #include "select/solver_process.h"
 #include "shared/alleles.h"
 
@@ -16,12 +21,10 @@ namespace {
 // The minimal cover counts this many separating columns beyond K per pair, so
 // that it can put the pairs with the fewest choices into the program first.
 constexpr int kSupportHint = 64;
-// Row generation: rows in the first program, rows added per round, and a cap
-// on the nonzeros of the program so that memory stays bounded.
+// Row generation: rows in the first program and rows added per round.
 constexpr std::size_t kAllRowsAtOnce = 4000;
 constexpr std::size_t kFirstRows = 1000;
 constexpr std::size_t kRowsPerRound = 1000;
-constexpr std::size_t kNonzeroBudget = 500'000;
 // The longest search, in seconds (about 31 years).
 constexpr double kLongestSearch = 1e9;
 
@@ -36,87 +39,167 @@ ProgramRow makeRow(const CoverProblem& problem, const std::vector<char>& usable,
   return row;
 }
 
-// Row generation: solve over the pairs with the fewest separating columns,
-// add the pairs the answer leaves open, and repeat. A program over a subset
-// of the rows bounds the full one from below, so an answer that meets every
-// demand and is optimal for its rows is optimal; open answers are completed
-// greedily so that a valid cover is always at hand.
+// Bytes of solver memory one nonzero of the program may take (the solvers
+// keep the matrix in several forms), for the row budget below.
+constexpr double kBytesPerNonzero = 64;
+
+// Nonzeros the program may grow to: a share of the memory this process may
+// use (physical memory, or less under an address-space limit), not a fixed
+// cap, so that large panels still get their full LP.
+std::size_t nonzeroBudget() {
+  double bytes =
+      static_cast<double>(::sysconf(_SC_PHYS_PAGES)) * static_cast<double>(::sysconf(_SC_PAGESIZE));
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    bytes = std::min(bytes, static_cast<double>(limit.rlim_cur));
+  return static_cast<std::size_t>(std::max(bytes / 4 / kBytesPerNonzero, 1e5));
+}
+
+// The search behind the local search: the LP relaxation by row generation
+// for a bound, then the integer program by row generation for the minimum.
+// Both start from the pairs with the fewest separating columns and add the
+// pairs their answers leave open (by the LP: short of their demand). An
+// integer answer that is optimal for its rows and meets every demand is
+// optimal; open answers are completed greedily so that a valid cover is
+// always at hand. Runs in the solver process and reports through the sink.
 class MinimumSearch {
  public:
   using Clock = std::chrono::steady_clock;
 
   MinimumSearch(const CoverProblem& problem, const PairCensus& census, const CoverState& start,
-                std::vector<char> usable, Clock::time_point deadline, const ReportSink& sink)
+                std::vector<char> usable, double bound, Clock::time_point deadline,
+                const ReportSink& sink)
       : problem_(problem),
         census_(census),
         start_(start),
         usable_(std::move(usable)),
         deadline_(deadline),
-        sink_(sink) {}
+        sink_(sink),
+        budget_(nonzeroBudget()),
+        inProgram_(problem.pairCount(), 0),
+        bound_(bound) {}
 
-  // Improves `best` (a valid cover beyond the include columns), sending each
-  // step's best cover and bound to the sink.
+  // Improves `best` (a valid cover beyond the include columns).
   void run(std::vector<int> best) {
+    best_ = std::move(best);
     std::vector<PairRef> pending = start_.openPairList();
-    for (const PairRef& pair : pending)
-      bound_ = std::max(bound_, double(start_.remaining(pair.index)));
+    sortByChoices(pending);
     addRows(pending, pending.size() <= kAllRowsAtOnce ? pending.size() : kFirstRows);
-    optimal_ = provenBy(best.size());
-    while (!optimal_ && Clock::now() < deadline_) {
-      report(best);
-      const double seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
-      const ProgramResult program = solveCoverProgram(problem_.length, rows_, best, seconds);
-      if (std::isfinite(program.bound)) bound_ = std::max(bound_, program.bound);
-      if (!program.found) break;
-      CoverState state = start_;
-      for (int column : program.columns) state.take(problem_, column);
-      if (state.openPairs() == 0) {
-        if (program.columns.size() < best.size()) best = program.columns;
-        optimal_ = program.proven;
-        if (!program.proven) break;  // out of time
-        continue;
-      }
-      std::vector<PairRef> open = state.openPairList();
-      std::vector<char> usable = usable_;
-      for (int column : program.columns) usable[column] = 0;
-      std::vector<int> completed = program.columns;
-      for (int column : extendGreedily(problem_, state, usable)) completed.push_back(column);
-      if (completed.size() < best.size()) best = std::move(completed);
-      if (provenBy(best.size()) || addRows(open, kRowsPerRound) == 0) break;
+    if (!proven()) relax(Clock::now() + (deadline_ - Clock::now()) / 3);
+    while (!proven() && Clock::now() < deadline_) {
+      report();
+      if (!solveRound()) break;
     }
-    optimal_ = optimal_ || provenBy(best.size());
-    if (optimal_) bound_ = static_cast<double>(best.size());
-    report(best);
+    report();
   }
 
  private:
-  void report(const std::vector<int>& best) const {
+  bool proven() const { return static_cast<double>(best_.size()) <= std::ceil(bound_ - 1e-6); }
+
+  double secondsUntil(Clock::time_point until) const {
+    return std::chrono::duration<double>(until - Clock::now()).count();
+  }
+
+  void report() const {
     SearchReport report;
-    report.columns = best;
-    report.bound = bound_;
-    report.proven = optimal_;
+    report.columns = best_;
+    report.bound = proven() ? static_cast<double>(best_.size()) : bound_;
+    report.proven = proven();
+    report.lpBound = lpBound_;
+    report.solverBound = solverBound_;
     sink_.send(report);
   }
 
-  bool provenBy(std::size_t size) const {
-    return static_cast<double>(size) <= std::ceil(bound_ - 1e-6);
-  }
-
-  // Adds up to `limit` of the pairs, those with the fewest separating columns
-  // first, while the nonzero budget lasts; returns the number added.
-  std::size_t addRows(std::vector<PairRef>& pairs, std::size_t limit) {
+  void sortByChoices(std::vector<PairRef>& pairs) const {
     std::sort(pairs.begin(), pairs.end(), [&](const PairRef& x, const PairRef& y) {
       const int hx = census_.usable[x.index];
       const int hy = census_.usable[y.index];
       return hx != hy ? hx < hy : x.index < y.index;
     });
+  }
+
+  // The LP relaxation, re-solved as rows are added until no pair is short of
+  // its demand (the full LP) or `until` passes.
+  void relax(Clock::time_point until) {
+    LpRelaxation lp(usable_);
+    lp.addRows(rows_);
+    std::vector<PairRef> open = start_.openPairList();
+    while (!proven() && Clock::now() < until) {
+      if (!lp.solve(secondsUntil(until))) return;
+      lpBound_ = std::max(lpBound_, lp.objective());
+      bound_ = std::max(bound_, lpBound_);
+      report();
+      std::vector<PairRef> short_ = pairsShortOfDemand(open, lp.values());
+      const std::size_t before = rows_.size();
+      if (short_.empty() || addRows(short_, kRowsPerRound) == 0) return;
+      lp.addRows({rows_.begin() + static_cast<std::ptrdiff_t>(before), rows_.end()});
+    }
+  }
+
+  // The pairs outside the program that `x` leaves short of their demand,
+  // most short first.
+  std::vector<PairRef> pairsShortOfDemand(const std::vector<PairRef>& open,
+                                          const std::vector<double>& x) const {
+    std::vector<int> support;
+    for (int column = 0; column < problem_.length; ++column)
+      if (x[column] > 1e-9) support.push_back(column);
+    std::vector<std::pair<double, PairRef>> shortfalls;
+    for (const PairRef& pair : open) {
+      if (inProgram_[pair.index] != 0) continue;
+      const std::string_view a = problem_.consensus[pair.a];
+      const std::string_view b = problem_.consensus[pair.b];
+      double covered = 0;
+      for (int column : support)
+        if (tellsApart(a[column], b[column])) covered += x[column];
+      const double shortfall = start_.remaining(pair.index) - covered;
+      if (shortfall > 1e-6) shortfalls.push_back({shortfall, pair});
+    }
+    std::stable_sort(shortfalls.begin(), shortfalls.end(),
+                     [](const auto& x, const auto& y) { return x.first > y.first; });
+    std::vector<PairRef> pairs;
+    for (const auto& entry : shortfalls) pairs.push_back(entry.second);
+    return pairs;
+  }
+
+  // One integer program over the rows so far; false when the search is over.
+  bool solveRound() {
+    const ProgramResult program =
+        solveCoverProgram(problem_.length, rows_, best_, secondsUntil(deadline_));
+    if (std::isfinite(program.bound)) {
+      solverBound_ = std::max(solverBound_, program.bound);
+      bound_ = std::max(bound_, program.bound);
+    }
+    if (!program.found) return false;
+    CoverState state = start_;
+    for (int column : program.columns) state.take(problem_, column);
+    if (state.openPairs() == 0) {
+      if (program.columns.size() < best_.size()) best_ = program.columns;
+      if (program.proven) bound_ = std::max(bound_, static_cast<double>(program.columns.size()));
+      return program.proven;  // not proven: out of time
+    }
+    std::vector<PairRef> open = state.openPairList();
+    std::vector<char> usable = usable_;
+    for (int column : program.columns) usable[column] = 0;
+    std::vector<int> completed = program.columns;
+    for (int column : extendGreedily(problem_, state, usable)) completed.push_back(column);
+    if (completed.size() < best_.size()) best_ = std::move(completed);
+    sortByChoices(open);
+    return addRows(open, kRowsPerRound) > 0;
+  }
+
+  // Adds up to `limit` of the pairs not yet in the program, in their order,
+  // while the nonzero budget lasts; returns the number added.
+  std::size_t addRows(const std::vector<PairRef>& pairs, std::size_t limit) {
     std::size_t added = 0;
-    for (; added < std::min(limit, pairs.size()); ++added) {
-      ProgramRow row =
-          makeRow(problem_, usable_, pairs[added], start_.remaining(pairs[added].index));
-      if (nonzeros_ + row.columns.size() > kNonzeroBudget && !rows_.empty()) break;
+    for (const PairRef& pair : pairs) {
+      if (added == limit) break;
+      if (inProgram_[pair.index] != 0) continue;
+      ProgramRow row = makeRow(problem_, usable_, pair, start_.remaining(pair.index));
+      if (nonzeros_ + row.columns.size() > budget_ && !rows_.empty()) break;
       nonzeros_ += row.columns.size();
+      inProgram_[pair.index] = 1;
       rows_.push_back(std::move(row));
+      ++added;
     }
     return added;
   }
@@ -126,11 +209,15 @@ class MinimumSearch {
   const CoverState& start_;
   std::vector<char> usable_;
   Clock::time_point deadline_;
-  std::vector<ProgramRow> rows_;
-  std::size_t nonzeros_ = 0;
   const ReportSink& sink_;
-  bool optimal_ = false;
+  std::size_t budget_;
+  std::vector<ProgramRow> rows_;
+  std::vector<char> inProgram_;  // pair index -> 1 once its row is in
+  std::size_t nonzeros_ = 0;
+  std::vector<int> best_;
   double bound_ = 0;
+  double lpBound_ = 0;
+  double solverBound_ = 0;
 };
 
 // The search time as a clock duration: NaN and negative times are no time,
@@ -162,8 +249,12 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
   double bound = 0;
   if (start.openPairs() > 0) {
     optimal = false;
+    figures.combinatorialBound = separableTypesBound(problem, census, settings.seed);
+    bound = std::max({0.0, static_cast<double>(largestDemand(problem, census)) - included,
+                      figures.combinatorialBound - included});
     for (const PairRef& pair : start.openPairList())
-      bound = std::max(bound, double(start.remaining(pair.index)));
+      bound = std::max(bound, static_cast<double>(start.remaining(pair.index)));
+    figures.improvedSize = best.size() + problem.include.size();
     const auto hear = [&](SearchReport&& report) {
       if (!report.columns.empty() && report.columns.size() < best.size())
         best = std::move(report.columns);
@@ -180,11 +271,13 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
         settings.progress(best.size() + problem.include.size(), bound + included,
                           std::chrono::duration<double>(Clock::now() - started).count());
     };
-    runInChild(
-        [&](const ReportSink& sink) {
-          MinimumSearch(problem, census, start, usable, deadline, sink).run(best);
-        },
-        deadline, hear);
+    if (static_cast<double>(best.size()) <= std::ceil(bound - 1e-6)) optimal = true;
+    if (!optimal)
+      runInChild(
+          [&](const ReportSink& sink) {
+            MinimumSearch(problem, census, start, usable, bound, deadline, sink).run(best);
+          },
+          deadline, hear);
     if (optimal) bound = static_cast<double>(best.size());
   }
   std::vector<int> columns = problem.include;
