@@ -57,6 +57,9 @@ void printInseparablePairs(const RunTables& tables, const Selection& selection) 
   std::cerr << "\n";
 }
 
+// A bound as a whole number of tag SNPs.
+long long roundedUp(double bound) { return static_cast<long long>(std::ceil(bound - 1e-6)); }
+
 void printSummary(const CommandLine& options, const RunTables& tables, const Selection& selection) {
   std::cerr << kProgram << ": " << tables.counts.typeNum << " types kept, "
             << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
@@ -65,13 +68,23 @@ void printSummary(const CommandLine& options, const RunTables& tables, const Sel
   if (options.selection.method == Method::kMinimal)
     std::cerr << (selection.optimal ? ", minimum proven" : ", minimum not proven");
   std::cerr << "\n";
+  if (options.verbose && options.selection.method == Method::kMinimal) {
+    const SearchFigures& search = selection.search;
+    std::cerr << kProgram << ": minimal search: greedy " << search.greedySize << ", improved "
+              << search.improvedSize << "; lower bounds: separable types "
+              << search.combinatorialBound << ", LP " << roundedUp(search.lpBound) << ", solver "
+              << roundedUp(search.solverBound)
+              << "; reductions of the last program: " << search.impliedPairs << " implied pairs, "
+              << search.duplicateColumns << " duplicate columns, " << search.dominatedColumns
+              << " dominated columns\n";
+  }
   if (options.verbose) printInseparablePairs(tables, selection);
 }
 
 // A line on a terminal that the next one overwrites.
 void showMinimalProgress(std::size_t best, double bound, double seconds) {
   std::fprintf(stderr, "\r%s: minimal search: best %zu tag SNPs, at least %lld, %.0f s   ",
-               kProgram, best, static_cast<long long>(std::ceil(bound - 1e-6)), seconds);
+               kProgram, best, roundedUp(bound), seconds);
   std::fflush(stderr);
 }
 
@@ -127,8 +140,7 @@ ExitStatus runTagsnp(CommandLine& options) {
           {},
           "the search stopped (time limit or problem size) before the minimum was proven: " +
               std::to_string(tables.tagNum) + " tag SNPs found, at least " +
-              std::to_string(static_cast<long long>(std::ceil(selection.bound - 1e-6))) +
-              " needed"});
+              std::to_string(roundedUp(selection.bound)) + " needed"});
   if (selection.pairsSeparable < selection.pairsToSeparate)
     warn({{},
           {},

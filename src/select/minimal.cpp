@@ -12,6 +12,7 @@
 #include "select/cover_state.h"
 #include "select/greedy.h"
 #include "select/lp_relaxation.h"
+#include "select/program_reductions.h"
 #include "select/solver_process.h"
 #include "shared/alleles.h"
 
@@ -107,6 +108,9 @@ class MinimumSearch {
     report.proven = proven();
     report.lpBound = lpBound_;
     report.solverBound = solverBound_;
+    report.impliedPairs = impliedPairs_;
+    report.duplicateColumns = duplicateColumns_;
+    report.dominatedColumns = dominatedColumns_;
     sink_.send(report);
   }
 
@@ -163,8 +167,12 @@ class MinimumSearch {
 
   // One integer program over the rows so far; false when the search is over.
   bool solveRound() {
-    const ProgramResult program =
-        solveCoverProgram(problem_.length, rows_, best_, secondsUntil(deadline_));
+    const ReducedProgram reduced = reduceProgram(rows_, problem_.length);
+    impliedPairs_ = reduced.impliedRows;
+    duplicateColumns_ = reduced.duplicateColumns;
+    dominatedColumns_ = reduced.dominatedColumns;
+    const ProgramResult program = solveCoverProgram(
+        problem_.length, reduced.rows, replaceRemoved(reduced, best_), secondsUntil(deadline_));
     if (std::isfinite(program.bound)) {
       solverBound_ = std::max(solverBound_, program.bound);
       bound_ = std::max(bound_, program.bound);
@@ -218,6 +226,9 @@ class MinimumSearch {
   double bound_ = 0;
   double lpBound_ = 0;
   double solverBound_ = 0;
+  std::size_t impliedPairs_ = 0;
+  std::size_t duplicateColumns_ = 0;
+  std::size_t dominatedColumns_ = 0;
 };
 
 // The search time as a clock duration: NaN and negative times are no time,
@@ -262,11 +273,9 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
       optimal = report.proven;
       figures.lpBound = std::max(figures.lpBound, report.lpBound + included);
       figures.solverBound = std::max(figures.solverBound, report.solverBound + included);
-      figures.impliedPairs = std::max<std::size_t>(figures.impliedPairs, report.impliedPairs);
-      figures.duplicateColumns =
-          std::max<std::size_t>(figures.duplicateColumns, report.duplicateColumns);
-      figures.dominatedColumns =
-          std::max<std::size_t>(figures.dominatedColumns, report.dominatedColumns);
+      figures.impliedPairs = report.impliedPairs;
+      figures.duplicateColumns = report.duplicateColumns;
+      figures.dominatedColumns = report.dominatedColumns;
       if (settings.progress)
         settings.progress(best.size() + problem.include.size(), bound + included,
                           std::chrono::duration<double>(Clock::now() - started).count());
