@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "select/greedy.h"
+#include "select/local_search.h"
 #include "select/minimal.h"
 #include "shared/diagnostics.h"
 #include "support/cover_oracle.h"
@@ -212,6 +213,33 @@ TEST(Solver, WritesNothingToStandardOutput) {
   const Selection minimal = minimalCover(panel.problem(), 10.0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(meetsDemands(panel, minimal.columns));
+}
+
+// The local search keeps a cover, never grows it, and gives one answer for
+// every thread count with the same seed.
+TEST(LocalSearch, SameCoverForEveryThreadCount) {
+  for (unsigned seed : {3u, 4u, 5u}) {
+    OwnedProblem panel = founderPanel(90, 200, seed);
+    panel.minSeparation = 1 + static_cast<int>(seed % 2);
+    const SelectionProblem selection = panel.problem();
+    const CoverProblem problem = makeCoverProblem(selection);
+    const PairCensus census = takeCensus(problem, problem.minSeparation);
+    const CoverState start = startState(problem, census);
+    const std::vector<char> usable = usableColumns(problem);
+    CoverState state = start;
+    const std::vector<int> greedy = extendGreedily(problem, state, usable);
+    std::vector<std::vector<int>> answers;
+    for (int threads : {1, 2, 7}) {
+      LocalSearchSettings settings;
+      settings.seed = seed;
+      settings.threads = threads;
+      answers.push_back(improveCover(problem, start, usable, greedy, settings));
+      EXPECT_TRUE(meetsDemands(panel, answers.back())) << threads;
+      EXPECT_LE(answers.back().size(), greedy.size()) << threads;
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+    EXPECT_EQ(answers[0], answers[2]);
+  }
 }
 
 }  // namespace

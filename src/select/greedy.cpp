@@ -8,9 +8,14 @@ namespace tagsnp {
 // Lazy greedy: a column's gain only falls as pairs close, so a gain computed
 // since the last take is exact, and if it still heads the queue it is the best.
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
-                                const std::vector<char>& usable) {
+                                const std::vector<char>& usable,
+                                const std::vector<double>& weights) {
+  const auto score = [&](std::size_t gain, int column) {
+    return weights.empty() ? static_cast<double>(gain)
+                           : static_cast<double>(gain) * weights[column];
+  };
   struct Candidate {
-    std::size_t gain;
+    double gain;
     int rankPosition;
     int column;
     std::size_t takenWhenComputed;
@@ -26,7 +31,7 @@ std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
     if (usable[column] == 0) continue;
     split.load(problem.column(column));
     const std::size_t gain = state.gain(split);
-    if (gain > 0) queue.push({gain, problem.rankPosition[column], column, 0});
+    if (gain > 0) queue.push({score(gain, column), problem.rankPosition[column], column, 0});
   }
   while (state.openPairs() > 0) {
     if (queue.empty()) throw std::logic_error("open demand with no column left to meet it");
@@ -38,9 +43,10 @@ std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
       taken.push_back(best.column);
       continue;
     }
-    best.gain = state.gain(split);
+    const std::size_t gain = state.gain(split);
+    best.gain = score(gain, best.column);
     best.takenWhenComputed = taken.size();
-    if (best.gain > 0) queue.push(best);
+    if (gain > 0) queue.push(best);
   }
   return taken;
 }

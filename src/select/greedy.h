@@ -16,8 +16,10 @@ namespace tagsnp {
 Selection greedyCover(const SelectionProblem& problem);
 
 // Meets every open demand of `state` greedily from the `usable` columns;
-// returns the columns in the order taken.
+// returns the columns in the order taken. With `weights` (one per column,
+// positive), a column's gain is scaled by its weight, for randomised restarts.
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
-                                const std::vector<char>& usable);
+                                const std::vector<char>& usable,
+                                const std::vector<double>& weights = {});
 
 }  // namespace tagsnp

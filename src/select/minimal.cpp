@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "select/cbc_solver.h"
 #include "select/cover_bounds.h"
 #include "select/cover_state.h"
 #include "select/greedy.h"
+#include "select/local_search.h"
 #include "select/lp_relaxation.h"
 #include "select/program_reductions.h"
 #include "select/solver_process.h"
@@ -190,6 +192,10 @@ class MinimumSearch {
     for (int column : program.columns) usable[column] = 0;
     std::vector<int> completed = program.columns;
     for (int column : extendGreedily(problem_, state, usable)) completed.push_back(column);
+    LocalSearchSettings polish;
+    polish.restarts = 0;
+    polish.until = deadline_;
+    completed = improveCover(problem_, start_, usable_, std::move(completed), polish);
     if (completed.size() < best_.size()) best_ = std::move(completed);
     sortByChoices(open);
     return addRows(open, kRowsPerRound) > 0;
@@ -265,6 +271,15 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
                       figures.combinatorialBound - included});
     for (const PairRef& pair : start.openPairList())
       bound = std::max(bound, static_cast<double>(start.remaining(pair.index)));
+    if (static_cast<double>(best.size()) > std::ceil(bound - 1e-6)) {
+      LocalSearchSettings local;
+      local.seed = settings.seed;
+      local.threads = settings.threads > 0
+                          ? settings.threads
+                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+      local.until = started + (deadline - started) / 4;
+      best = improveCover(problem, start, usable, std::move(best), local);
+    }
     figures.improvedSize = best.size() + problem.include.size();
     const auto hear = [&](SearchReport&& report) {
       if (!report.columns.empty() && report.columns.size() < best.size())
@@ -281,10 +296,14 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
                           std::chrono::duration<double>(Clock::now() - started).count());
     };
     if (static_cast<double>(best.size()) <= std::ceil(bound - 1e-6)) optimal = true;
+    // The solver process aims to stop a little early, so that its last
+    // answer arrives before it is killed at the deadline.
+    const auto margin =
+        std::min<Clock::duration>(std::chrono::milliseconds(500), (deadline - Clock::now()) / 10);
     if (!optimal)
       runInChild(
           [&](const ReportSink& sink) {
-            MinimumSearch(problem, census, start, usable, bound, deadline, sink).run(best);
+            MinimumSearch(problem, census, start, usable, bound, deadline - margin, sink).run(best);
           },
           deadline, hear);
     if (optimal) bound = static_cast<double>(best.size());
