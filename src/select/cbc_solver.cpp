@@ -23,6 +23,8 @@ struct CbcApi {
   decltype(&Cbc_addCol) addCol;
   decltype(&Cbc_addRow) addRow;
   decltype(&Cbc_setMIPStartI) setMIPStartI;
+  decltype(&Cbc_setCutoff) setCutoff;
+  decltype(&Cbc_isProvenInfeasible) isProvenInfeasible;
   decltype(&Cbc_solve) solve;
   decltype(&Cbc_isProvenOptimal) isProvenOptimal;
   decltype(&Cbc_getBestPossibleObjValue) getBestPossibleObjValue;
@@ -43,6 +45,8 @@ CbcApi loadCbc() {
   bind(api.addCol, "Cbc_addCol");
   bind(api.addRow, "Cbc_addRow");
   bind(api.setMIPStartI, "Cbc_setMIPStartI");
+  bind(api.setCutoff, "Cbc_setCutoff");
+  bind(api.isProvenInfeasible, "Cbc_isProvenInfeasible");
   bind(api.solve, "Cbc_solve");
   bind(api.isProvenOptimal, "Cbc_isProvenOptimal");
   bind(api.getBestPossibleObjValue, "Cbc_getBestPossibleObjValue");
@@ -62,7 +66,8 @@ struct CbcModelDeleter {
 }  // namespace
 
 ProgramResult solveCoverProgram(int columnCount, const std::vector<ProgramRow>& rows,
-                                const std::vector<int>& incumbent, double seconds) {
+                                const std::vector<int>& incumbent, double seconds, bool onlyBetter,
+                                int threads) {
   std::vector<int> variableOf(static_cast<std::size_t>(columnCount), -1);
   std::vector<int> columnOf;
   for (const ProgramRow& row : rows) {
@@ -79,6 +84,8 @@ ProgramResult solveCoverProgram(int columnCount, const std::vector<ProgramRow>& 
   api.setParameter(model.get(), "log", "0");
   api.setParameter(model.get(), "slog", "0");
   api.setParameter(model.get(), "timeMode", "elapsed");
+  // CBC reads 100 + N as N threads in its deterministic mode.
+  if (threads > 1) api.setParameter(model.get(), "threads", std::to_string(100 + threads).c_str());
   api.setMaximumSeconds(model.get(), std::max(seconds, 0.01));
   for (std::size_t variable = 0; variable < columnOf.size(); ++variable)
     api.addCol(model.get(), "", 0.0, 1.0, 1.0, 1, 0, nullptr, nullptr);
@@ -99,11 +106,15 @@ ProgramResult solveCoverProgram(int columnCount, const std::vector<ProgramRow>& 
     if (variableOf[column] >= 0) startValue[variableOf[column]] = 1.0;
   api.setMIPStartI(model.get(), static_cast<int>(columnOf.size()), startIndex.data(),
                    startValue.data());
+  if (onlyBetter) api.setCutoff(model.get(), static_cast<double>(incumbent.size()) - 1 + 1e-3);
   api.solve(model.get());
 
   ProgramResult result;
-  result.proven = api.isProvenOptimal(model.get()) != 0;
+  result.proven = api.isProvenOptimal(model.get()) != 0 ||
+                  (onlyBetter && api.isProvenInfeasible(model.get()) != 0);
   result.bound = api.getBestPossibleObjValue(model.get());
+  if (onlyBetter && api.isProvenInfeasible(model.get()) != 0)
+    result.bound = static_cast<double>(incumbent.size());
   if (const double* solution = api.bestSolution(model.get()); solution != nullptr) {
     result.found = true;
     for (std::size_t variable = 0; variable < columnOf.size(); ++variable)

@@ -22,10 +22,14 @@ struct ProgramResult {
 };
 
 // min sum x_c over the columns the rows name, subject to every row, seeded
-// with `incumbent` and stopped after `seconds`. Throws Error when CBC cannot
-// be loaded.
+// with `incumbent` and stopped after `seconds`. With `onlyBetter`, only
+// solutions smaller than the incumbent are sought: none found, with proven
+// set, proves the incumbent optimal for the rows. More than one thread runs
+// CBC's deterministic parallel search (the same answer for every count).
+// Throws Error when CBC cannot be loaded.
 ProgramResult solveCoverProgram(int columnCount, const std::vector<ProgramRow>& rows,
-                                const std::vector<int>& incumbent, double seconds);
+                                const std::vector<int>& incumbent, double seconds,
+                                bool onlyBetter = false, int threads = 1);
 
 // CBC's version, or why it cannot be loaded.
 std::string cbcVersion();

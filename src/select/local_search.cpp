@@ -47,8 +47,9 @@ void forEachSeparatedPair(const ColumnSplit& split, int types, Visit visit) {
 class Improver {
  public:
   Improver(const CoverProblem& problem, const CoverState& start, const std::vector<char>& usable,
-           std::uint64_t seed)
-      : problem_(problem),
+           std::uint64_t seed, std::chrono::steady_clock::time_point until)
+      : until_(until),
+        problem_(problem),
         start_(start),
         usable_(usable),
         random_(seed),
@@ -60,14 +61,16 @@ class Improver {
     std::fill(hits_.begin(), hits_.end(), 0);
     for (int column : cover_) add(column, 1);
     for (int move = 0;; ++move) {
-      while (dropRedundant() || twoForOne()) {
+      while (!late() && (dropRedundant() || twoForOne())) {
       }
-      if (move == kPlateauMoves || !oneForOne()) break;
+      if (move == kPlateauMoves || late() || !oneForOne()) break;
     }
     return cover_;
   }
 
  private:
+  bool late() const { return std::chrono::steady_clock::now() >= until_; }
+
   int demand(std::size_t pair) const { return start_.remaining(pair); }
 
   void add(int column, int step) {
@@ -154,7 +157,7 @@ class Improver {
   }
 
   bool twoForOne() {
-    for (std::size_t i = 0; i < cover_.size(); ++i)
+    for (std::size_t i = 0; i < cover_.size() && !late(); ++i)
       for (std::size_t j = i + 1; j < cover_.size(); ++j) {
         bool ok = true;
         const int x = cover_[i];
@@ -187,6 +190,7 @@ class Improver {
     return false;
   }
 
+  std::chrono::steady_clock::time_point until_;
   const CoverProblem& problem_;
   const CoverState& start_;
   const std::vector<char>& usable_;
@@ -227,7 +231,8 @@ std::vector<int> improveCover(const CoverProblem& problem, const CoverState& sta
         CoverState state = start;
         start_cover = extendGreedily(problem, state, usable, weights);
       }
-      results[attempt] = Improver(problem, start, usable, seed).improve(std::move(start_cover));
+      results[attempt] =
+          Improver(problem, start, usable, seed, settings.until).improve(std::move(start_cover));
     }
   };
   const auto work = [&] {

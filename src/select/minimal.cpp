@@ -28,6 +28,9 @@ constexpr int kSupportHint = 64;
 constexpr std::size_t kAllRowsAtOnce = 4000;
 constexpr std::size_t kFirstRows = 1000;
 constexpr std::size_t kRowsPerRound = 1000;
+// Each integer program gets this share of the time left, at least kShortestSlice seconds.
+constexpr double kSliceShare = 0.4;
+constexpr double kShortestSlice = 2;
 // The longest search, in seconds (about 31 years).
 constexpr double kLongestSearch = 1e9;
 
@@ -173,19 +176,33 @@ class MinimumSearch {
     impliedPairs_ = reduced.impliedRows;
     duplicateColumns_ = reduced.duplicateColumns;
     dominatedColumns_ = reduced.dominatedColumns;
-    const ProgramResult program = solveCoverProgram(
-        problem_.length, reduced.rows, replaceRemoved(reduced, best_), secondsUntil(deadline_));
+    // A slice of the time left, so that an answer arrives even when the
+    // solver overruns its limit; after a slice runs out, all the time left.
+    const double left = secondsUntil(deadline_);
+    const std::vector<int> incumbent = replaceRemoved(reduced, best_);
+    ProgramResult program = solveCoverProgram(
+        problem_.length, reduced.rows, incumbent,
+        wholeTime_ ? left : std::min(left, std::max(kShortestSlice, left * kSliceShare)), true);
     if (std::isfinite(program.bound)) {
       solverBound_ = std::max(solverBound_, program.bound);
       bound_ = std::max(bound_, program.bound);
     }
-    if (!program.found) return false;
+    if (!program.found && program.proven) {
+      program.columns = incumbent;  // nothing smaller: the incumbent is optimal for the rows
+      program.found = true;
+    }
+    const bool sliceRanOut = !program.proven;
+    if (sliceRanOut) {
+      if (wholeTime_) return false;
+      wholeTime_ = true;
+    }
+    if (!program.found) return Clock::now() < deadline_;
     CoverState state = start_;
     for (int column : program.columns) state.take(problem_, column);
     if (state.openPairs() == 0) {
       if (program.columns.size() < best_.size()) best_ = program.columns;
       if (program.proven) bound_ = std::max(bound_, static_cast<double>(program.columns.size()));
-      return program.proven;  // not proven: out of time
+      return !program.proven && Clock::now() < deadline_;
     }
     std::vector<PairRef> open = state.openPairList();
     std::vector<char> usable = usable_;
@@ -232,6 +249,7 @@ class MinimumSearch {
   double bound_ = 0;
   double lpBound_ = 0;
   double solverBound_ = 0;
+  bool wholeTime_ = false;  // the next program gets all the time left
   std::size_t impliedPairs_ = 0;
   std::size_t duplicateColumns_ = 0;
   std::size_t dominatedColumns_ = 0;
