@@ -47,8 +47,10 @@ void forEachSeparatedPair(const ColumnSplit& split, int types, Visit visit) {
 class Improver {
  public:
   Improver(const CoverProblem& problem, const CoverState& start, const std::vector<char>& usable,
-           std::uint64_t seed, std::chrono::steady_clock::time_point until)
+           std::uint64_t seed, std::chrono::steady_clock::time_point until,
+           const std::atomic<bool>* stop)
       : until_(until),
+        stop_(stop),
         problem_(problem),
         start_(start),
         usable_(usable),
@@ -69,7 +71,9 @@ class Improver {
   }
 
  private:
-  bool late() const { return std::chrono::steady_clock::now() >= until_; }
+  bool late() const {
+    return (stop_ != nullptr && stop_->load()) || std::chrono::steady_clock::now() >= until_;
+  }
 
   int demand(std::size_t pair) const { return start_.remaining(pair); }
 
@@ -191,6 +195,7 @@ class Improver {
   }
 
   std::chrono::steady_clock::time_point until_;
+  const std::atomic<bool>* stop_;
   const CoverProblem& problem_;
   const CoverState& start_;
   const std::vector<char>& usable_;
@@ -220,7 +225,10 @@ std::vector<int> improveCover(const CoverProblem& problem, const CoverState& sta
   std::mutex failureLock;
   const auto search = [&] {
     for (int attempt = next++; attempt < tries; attempt = next++) {
-      if (std::chrono::steady_clock::now() >= settings.until) return;
+      if (std::chrono::steady_clock::now() >= settings.until ||
+          (settings.stop != nullptr && settings.stop->load()))
+        return;
+      if (attempt == 0 && !settings.improveGiven) continue;
       const std::uint64_t seed = restartSeed(settings.seed, attempt);
       std::vector<int> start_cover = cover;
       if (attempt > 0) {
@@ -231,8 +239,8 @@ std::vector<int> improveCover(const CoverProblem& problem, const CoverState& sta
         CoverState state = start;
         start_cover = extendGreedily(problem, state, usable, weights);
       }
-      results[attempt] =
-          Improver(problem, start, usable, seed, settings.until).improve(std::move(start_cover));
+      results[attempt] = Improver(problem, start, usable, seed, settings.until, settings.stop)
+                             .improve(std::move(start_cover));
     }
   };
   const auto work = [&] {

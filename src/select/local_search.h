@@ -3,6 +3,7 @@
 // restarts of the greedy cover, spread over threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -15,8 +16,10 @@ namespace tagsnp {
 struct LocalSearchSettings {
   std::uint64_t seed = 1;
   int threads = 1;
-  int restarts = 16;  // randomised greedy covers tried besides `cover`
+  int restarts = 16;         // randomised greedy covers tried besides `cover`
+  bool improveGiven = true;  // false: only the restarts
   std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
+  const std::atomic<bool>* stop = nullptr;  // set: stop as soon as it can
 };
 
 // A cover (beyond the include columns, meeting every demand of `start`)

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <thread>
 
 #include "select/cbc_solver.h"
@@ -255,6 +257,37 @@ class MinimumSearch {
   std::size_t dominatedColumns_ = 0;
 };
 
+// A thread for the restarts that is always stopped and joined; a restart
+// that fails (no memory for it) only loses its covers.
+class RestartThread {
+ public:
+  explicit RestartThread(std::atomic<bool>& stop) : stop_(stop) {}
+  RestartThread(const RestartThread&) = delete;
+  RestartThread& operator=(const RestartThread&) = delete;
+  ~RestartThread() { finish(); }
+
+  template <class Work>
+  void start(Work work) {
+    try {
+      thread_ = std::thread([work = std::move(work)]() mutable {
+        try {
+          work();
+        } catch (...) {
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+  }
+  void finish() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool>& stop_;
+  std::thread thread_;
+};
+
 // The search time as a clock duration: NaN and negative times are no time,
 // and times beyond kLongestSearch are capped so that the conversion cannot
 // overflow.
@@ -289,13 +322,17 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
                       figures.combinatorialBound - included});
     for (const PairRef& pair : start.openPairList())
       bound = std::max(bound, static_cast<double>(start.remaining(pair.index)));
+    // The greedy cover improved now; the randomised restarts run beside the
+    // solver process.
+    LocalSearchSettings local;
+    local.seed = settings.seed;
+    local.threads = settings.threads > 0
+                        ? settings.threads
+                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    local.until = deadline;
+    const int restarts = local.restarts;
     if (static_cast<double>(best.size()) > std::ceil(bound - 1e-6)) {
-      LocalSearchSettings local;
-      local.seed = settings.seed;
-      local.threads = settings.threads > 0
-                          ? settings.threads
-                          : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-      local.until = started + (deadline - started) / 4;
+      local.restarts = 0;
       best = improveCover(problem, start, usable, std::move(best), local);
     }
     figures.improvedSize = best.size() + problem.include.size();
@@ -318,12 +355,30 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
     // answer arrives before it is killed at the deadline.
     const auto margin =
         std::min<Clock::duration>(std::chrono::milliseconds(500), (deadline - Clock::now()) / 10);
+    std::atomic<bool> stop{false};
+    std::vector<int> restarted;
+    RestartThread restartThread(stop);
+    const auto startRestarts = [&] {
+      local.restarts = restarts;
+      local.improveGiven = false;
+      local.stop = &stop;
+      restartThread.start(
+          [&, cover = best] { restarted = improveCover(problem, start, usable, cover, local); });
+    };
     if (!optimal)
       runInChild(
           [&](const ReportSink& sink) {
             MinimumSearch(problem, census, start, usable, bound, deadline - margin, sink).run(best);
           },
-          deadline, hear);
+          deadline, hear, startRestarts);
+    restartThread.finish();
+    if (!restarted.empty())
+      figures.improvedSize =
+          std::min(figures.improvedSize, restarted.size() + problem.include.size());
+    if (!restarted.empty() && restarted.size() < best.size()) {
+      best = std::move(restarted);
+      optimal = static_cast<double>(best.size()) <= std::ceil(bound - 1e-6);
+    }
     if (optimal) bound = static_cast<double>(best.size());
   }
   std::vector<int> columns = problem.include;

@@ -158,7 +158,8 @@ void ReportSink::send(const SearchReport& report) const {
 
 void runInChild(const std::function<void(const ReportSink&)>& work,
                 std::chrono::steady_clock::time_point deadline,
-                const std::function<void(SearchReport&&)>& onReport) {
+                const std::function<void(SearchReport&&)>& onReport,
+                const std::function<void()>& afterFork) {
   int ends[2];
   if (::pipe(ends) != 0) throw std::bad_alloc();
   std::fflush(nullptr);
@@ -178,6 +179,7 @@ void runInChild(const std::function<void(const ReportSink&)>& work,
     int fd;
     ~Closer() { ::close(fd); }
   } reader{ends[0]};
+  if (afterFork) afterFork();
   std::string buffer;
   char chunk[1 << 16];
   for (;;) {

@@ -40,8 +40,11 @@ class ReportSink {
 // child is killed). Throws Error with the child's message when `work` throws
 // Error, and std::bad_alloc when the child runs out of memory or dies of a
 // signal this process did not send (the solver aborts when memory fails).
+// `afterFork`, when set, runs in this process once the child is started
+// (threads started there do not exist in the child).
 void runInChild(const std::function<void(const ReportSink&)>& work,
                 std::chrono::steady_clock::time_point deadline,
-                const std::function<void(SearchReport&&)>& onReport);
+                const std::function<void(SearchReport&&)>& onReport,
+                const std::function<void()>& afterFork = {});
 
 }  // namespace tagsnp
