@@ -2,6 +2,7 @@
 // worked examples, ties, pair counts, malformed problems, time limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,6 +240,44 @@ TEST(LocalSearch, SameCoverForEveryThreadCount) {
     }
     EXPECT_EQ(answers[0], answers[1]);
     EXPECT_EQ(answers[0], answers[2]);
+  }
+}
+
+// What the local search hands back is a local optimum: no column can go,
+// and no two can be swapped for one (checked by brute force).
+TEST(LocalSearch, LeavesNoRedundantColumnAndNoTwoForOneSwap) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 150; ++round) {
+    OwnedProblem panel = randomPanel(random, 9, 12);
+    panel.include.clear();
+    SCOPED_TRACE("round " + std::to_string(round));
+    const SelectionProblem selection = panel.problem();
+    const CoverProblem problem = makeCoverProblem(selection);
+    const PairCensus census = takeCensus(problem, problem.minSeparation);
+    const CoverState start = startState(problem, census);
+    const std::vector<char> usable = usableColumns(problem);
+    CoverState state = start;
+    LocalSearchSettings settings;
+    settings.restarts = 2;
+    const std::vector<int> cover =
+        improveCover(problem, start, usable, extendGreedily(problem, state, usable), settings);
+    ASSERT_TRUE(meetsDemands(panel, cover));
+    for (std::size_t i = 0; i < cover.size(); ++i) {
+      std::vector<int> fewer = cover;
+      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+      EXPECT_FALSE(meetsDemands(panel, fewer)) << "column " << cover[i] << " is redundant";
+      for (std::size_t j = i + 1; j < cover.size(); ++j) {
+        std::vector<int> swapped = cover;
+        swapped.erase(swapped.begin() + static_cast<std::ptrdiff_t>(j));
+        swapped.erase(swapped.begin() + static_cast<std::ptrdiff_t>(i));
+        for (int c = 0; c < panel.length(); ++c) {
+          if (usable[c] == 0 || std::find(cover.begin(), cover.end(), c) != cover.end()) continue;
+          swapped.push_back(c);
+          EXPECT_FALSE(meetsDemands(panel, swapped)) << cover[i] << ", " << cover[j] << " -> " << c;
+          swapped.pop_back();
+        }
+      }
+    }
   }
 }
 

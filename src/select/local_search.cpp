@@ -22,7 +22,7 @@ constexpr int kPlateauMoves = 30;
 // Spread of the random weights of a restart's greedy gains.
 constexpr double kWeightSpread = 0.3;
 
-// Calls visit(pair) for every pair the column separates.
+// Calls visit(pair, a, b) for every pair (a, b) the column separates.
 template <class Visit>
 void forEachSeparatedPair(const ColumnSplit& split, int types, Visit visit) {
   const std::size_t words = (static_cast<std::size_t>(types) + kWordBits - 1) / kWordBits;
@@ -36,7 +36,7 @@ void forEachSeparatedPair(const ColumnSplit& split, int types, Visit visit) {
         bits &= first % kWordBits == 0 ? ~Word{0} : ~Word{0} << (first % kWordBits);
       while (bits != 0) {
         const std::size_t b = w * kWordBits + static_cast<std::size_t>(std::countr_zero(bits));
-        visit(pairIndex(static_cast<std::size_t>(types), t, b));
+        visit(pairIndex(static_cast<std::size_t>(types), t, b), a, static_cast<int>(b));
         bits &= bits - 1;
       }
     }
@@ -62,6 +62,7 @@ class Improver {
     cover_ = std::move(cover);
     std::fill(hits_.begin(), hits_.end(), 0);
     for (int column : cover_) add(column, 1);
+    findFragile();
     for (int move = 0;; ++move) {
       while (!late() && (dropRedundant() || twoForOne())) {
       }
@@ -71,49 +72,72 @@ class Improver {
   }
 
  private:
+  struct Pair {
+    std::size_t index;
+    int a;
+    int b;
+  };
+
   bool late() const {
     return (stop_ != nullptr && stop_->load()) || std::chrono::steady_clock::now() >= until_;
   }
 
   int demand(std::size_t pair) const { return start_.remaining(pair); }
 
-  void add(int column, int step) {
-    split_.load(problem_.column(column));
-    forEachSeparatedPair(split_, problem_.types, [&](std::size_t pair) { hits_[pair] += step; });
+  bool separates(int column, const Pair& pair) const {
+    const std::string_view alleles = problem_.column(column);
+    return tellsApart(alleles[pair.a], alleles[pair.b]);
   }
 
-  // Pairs the cover would leave short without `gone` (one or two columns),
-  // with how short; empty `ok` when some pair would be two short.
-  std::vector<std::size_t> shortWithout(std::initializer_list<int> gone, bool& ok) {
-    std::vector<std::size_t> pairs;
-    ok = true;
-    for (int column : gone) add(column, -1);
-    for (int column : gone) {
-      split_.load(problem_.column(column));
-      forEachSeparatedPair(split_, problem_.types, [&](std::size_t pair) {
-        const int missing = demand(pair) - hits_[pair];
-        if (missing <= 0) return;
-        if (missing > 1) ok = false;
-        pairs.push_back(pair);
+  void add(int column, int step) {
+    split_.load(problem_.column(column));
+    forEachSeparatedPair(split_, problem_.types,
+                         [&](std::size_t pair, int, int) { hits_[pair] += step; });
+  }
+
+  // For each cover column, the pairs it separates that removing it and one
+  // more column could leave short: the only pairs a removal can open.
+  void findFragile() {
+    fragile_.assign(cover_.size(), {});
+    for (std::size_t i = 0; i < cover_.size(); ++i) {
+      split_.load(problem_.column(cover_[i]));
+      forEachSeparatedPair(split_, problem_.types, [&](std::size_t pair, int a, int b) {
+        if (demand(pair) > 0 && hits_[pair] <= demand(pair) + 1)
+          fragile_[i].push_back({pair, a, b});
       });
     }
-    for (int column : gone) add(column, 1);
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  }
+
+  // Pairs the cover would leave short without cover_[i] (and cover_[j] when
+  // j >= 0); `ok` false when some pair would be two short.
+  std::vector<Pair> shortWithout(std::size_t i, std::ptrdiff_t j, bool& ok) const {
+    std::vector<Pair> pairs;
+    ok = true;
+    // `removed`: how many of the gone columns separate the pair.
+    const auto check = [&](const Pair& pair, int removed) {
+      const int left = hits_[pair.index] - removed;
+      const int missing = demand(pair.index) - left;
+      if (missing <= 0) return;
+      if (missing > 1) ok = false;
+      pairs.push_back(pair);
+    };
+    const auto second = static_cast<std::size_t>(j);
+    for (const Pair& pair : fragile_[i])
+      check(pair, j >= 0 && separates(cover_[second], pair) ? 2 : 1);
+    if (j >= 0)  // the pairs only the second column separates
+      for (const Pair& pair : fragile_[second])
+        if (!separates(cover_[i], pair)) check(pair, 1);
     return pairs;
   }
 
   // Usable columns outside the cover that separate every one of `pairs`.
-  std::vector<int> columnsSeparating(const std::vector<std::size_t>& pairs, bool firstOnly) {
-    std::vector<std::pair<int, int>> ends;
-    for (std::size_t pair : pairs) ends.push_back(typesOf(pair));
+  std::vector<int> columnsSeparating(const std::vector<Pair>& pairs, bool firstOnly) const {
     std::vector<int> found;
     for (int column = 0; column < problem_.length; ++column) {
       if (usable_[column] == 0 || inCover(column)) continue;
-      const std::string_view alleles = problem_.column(column);
       bool all = true;
-      for (const auto& [a, b] : ends)
-        if (!tellsApart(alleles[a], alleles[b])) {
+      for (const Pair& pair : pairs)
+        if (!separates(column, pair)) {
           all = false;
           break;
         }
@@ -124,36 +148,29 @@ class Improver {
     return found;
   }
 
-  std::pair<int, int> typesOf(std::size_t pair) const {
-    const auto n = static_cast<std::size_t>(problem_.types);
-    std::size_t a = 0;
-    while (pair >= n - 1 - a) {
-      pair -= n - 1 - a;
-      ++a;
-    }
-    return {static_cast<int>(a), static_cast<int>(a + 1 + pair)};
-  }
-
   bool inCover(int column) const {
     return std::find(cover_.begin(), cover_.end(), column) != cover_.end();
   }
 
-  void replace(std::initializer_list<int> gone, int column) {
-    for (int old : gone) {
-      add(old, -1);
-      cover_.erase(std::find(cover_.begin(), cover_.end(), old));
+  // Replaces the cover columns at `positions` by `column` (none when < 0).
+  void replace(std::vector<std::size_t> positions, int column) {
+    std::sort(positions.rbegin(), positions.rend());
+    for (std::size_t position : positions) {
+      add(cover_[position], -1);
+      cover_.erase(cover_.begin() + static_cast<std::ptrdiff_t>(position));
     }
     if (column >= 0) {
       add(column, 1);
       cover_.push_back(column);
     }
+    findFragile();
   }
 
   bool dropRedundant() {
     for (std::size_t i = cover_.size(); i-- > 0;) {
       bool ok = true;
-      if (shortWithout({cover_[i]}, ok).empty()) {
-        replace({cover_[i]}, -1);
+      if (shortWithout(i, -1, ok).empty()) {
+        replace({i}, -1);
         return true;
       }
     }
@@ -164,13 +181,11 @@ class Improver {
     for (std::size_t i = 0; i < cover_.size() && !late(); ++i)
       for (std::size_t j = i + 1; j < cover_.size(); ++j) {
         bool ok = true;
-        const int x = cover_[i];
-        const int y = cover_[j];
-        const std::vector<std::size_t> pairs = shortWithout({x, y}, ok);
+        const std::vector<Pair> pairs = shortWithout(i, static_cast<std::ptrdiff_t>(j), ok);
         if (!ok) continue;
         const std::vector<int> found = columnsSeparating(pairs, true);
         if (found.empty()) continue;
-        replace({x, y}, found[0]);
+        replace({i, j}, found[0]);
         return true;
       }
     return false;
@@ -183,12 +198,11 @@ class Improver {
     std::shuffle(order.begin(), order.end(), random_);
     for (std::size_t i : order) {
       bool ok = true;
-      const int column = cover_[i];
-      const std::vector<std::size_t> pairs = shortWithout({column}, ok);
+      const std::vector<Pair> pairs = shortWithout(i, -1, ok);
       if (!ok) continue;
       const std::vector<int> found = columnsSeparating(pairs, false);
       if (found.empty()) continue;
-      replace({column}, found[random_() % found.size()]);
+      replace({i}, found[random_() % found.size()]);
       return true;
     }
     return false;
@@ -203,6 +217,7 @@ class Improver {
   ColumnSplit split_;
   std::vector<int> hits_;
   std::vector<int> cover_;
+  std::vector<std::vector<Pair>> fragile_;  // per cover position
 };
 
 std::uint64_t restartSeed(std::uint64_t seed, int restart) {
