@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, if any is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libcli11-dev
-          coinor-libcbc-dev libhts-dev zlib1g-dev tabix clang libclang-rt-14-dev time help2man man-db bcftools chromium
+          coinor-libcbc-dev coinor-libclp-dev libcadical-dev libhts-dev zlib1g-dev tabix clang libclang-rt-14-dev time help2man man-db bcftools chromium
           snakemake)
 missing=()
 for package in "${packages[@]}"; do
