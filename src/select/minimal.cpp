@@ -361,7 +361,8 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
     const auto startRestarts = [&] {
       local.restarts = restarts;
       local.improveGiven = false;
-      local.threads = std::max(1, local.threads - 1);  // a core for the solver process
+      // Half the threads: more starve the solver process of memory bandwidth.
+      local.threads = std::max(1, local.threads / 2);
       local.stop = &stop;
       restartThread.start(
           [&, cover = best] { restarted = improveCover(problem, start, usable, cover, local); });
