@@ -109,6 +109,16 @@ std::vector<OptionCase> optionCases() {
        std::nullopt,
        "usage: tagsnp",
        ""},
+      // Proven by the separable-types bound alone: three types, two-allele SNPs.
+      {"verbose_search_figures",
+       {"-v", "--method", "minimal"},
+       {},
+       0,
+       reportOf({"c1", "c5"}),
+       "tagsnp: minimal search: greedy 2, improved 2; lower bounds: separable types 2, LP 0, "
+       "solver 0; reductions of the last program: 0 implied pairs, 0 duplicate columns, 0 "
+       "dominated columns\n",
+       ""},
       {"verbose_summary",
        {"-v", "--method", "minimal"},
        {},
