@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <string>
@@ -114,7 +116,14 @@ class ChildGuard {
   pid_t pid_;
 };
 
-[[noreturn]] void runChild(const std::function<void(const ReportSink&)>& work, int fd) {
+[[noreturn]] void runChild(const std::function<void(const ReportSink&)>& work, int fd,
+                           pid_t parent) {
+  // The run's signal handlers remove its temporaries; that is the parent's
+  // work, so the child just ends.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+  // Nor does it outlive the parent, whatever ends it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
   // The solver's own messages (an assertion it fails when memory runs out)
   // would only garble the run's; the parent says what happened.
   const int quiet = ::open("/dev/null", O_WRONLY);
@@ -163,6 +172,7 @@ void runInChild(const std::function<void(const ReportSink&)>& work,
   int ends[2];
   if (::pipe(ends) != 0) throw std::bad_alloc();
   std::fflush(nullptr);
+  const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(ends[0]);
@@ -171,7 +181,7 @@ void runInChild(const std::function<void(const ReportSink&)>& work,
   }
   if (pid == 0) {
     ::close(ends[0]);
-    runChild(work, ends[1]);
+    runChild(work, ends[1], parent);
   }
   ::close(ends[1]);
   ChildGuard child(pid);
