@@ -81,7 +81,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   auto* diplotypesFrom =
       app.add_option("--diplotypes-from", options.diplotypesPath,
                      "with --diploid or --diplotype-pairs: only the diplotypes of FILE, 'a/b' of "
-                     "type labels a line")
+                     "type labels a line, or of the samples of a panel's samples.tsv")
           ->type_name("FILE");
   auto* diplotypePairs =
       app.add_option("--diplotype-pairs", options.diplotypePairsPath,

@@ -140,7 +140,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!options.diplotypesPath.empty()) {
     diplotypeFile = loadOrReport(options.diplotypesPath, "cannot read the diplotype list");
     if (!diplotypeFile) return ExitStatus::kFailure;
-    DiplotypeList list = diplotypesNamed(*diplotypeFile, tables);
+    DiplotypeList list = diplotypesNamed(*diplotypeFile, tables, options.peoplePath);
     if (list.leftOut) warn(*list.leftOut);
     options.selection.diplotypes = std::move(list.diplotypes);
     inputs.push_back(&*diplotypeFile);

@@ -123,6 +123,15 @@ TEST(Diploid, OnlyTheListedDiplotypes) {
       {"NoSlash", "1/1\n1-2\n", 1, "",
        "tagsnp: error: d.txt:2: expected a diplotype as two type labels with one '/' between "
        "them, as in 1/2\n"},
+      // A panel's samples sidecar: P1 and P3 carry 1/2, P2 and P4 carry 3/4,
+      // which only s2 tells apart.
+      {"SamplesSidecar",
+       "sample\thaplotype\nP1\t1\nP3\t1\nP1\t2\nP3\t2\nP2\t1\nP4\t1\nP2\t2\nP4\t2\n", 0,
+       reportOf({"s2"}), ""},
+      {"SamplesSidecarOfAnotherPanel", "sample\thaplotype\nP1\t1\nP1\t2\n", 1, "",
+       "tagsnp: error: d.txt: describes 2 haplotypes, but people.txt holds 8: the panel's files "
+       "are "
+       "not from one tagsnp-panel run (make the panel again, or remove the stale d.txt)\n"},
       {"EmptySide", "1/\n", 1, "",
        "tagsnp: error: d.txt:1: a type label is missing on one side of the '/'\n"},
   };
