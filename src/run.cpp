@@ -183,17 +183,8 @@ ExitStatus runTagsnp(CommandLine& options) {
       !options.diplotypePairsPath.empty() ||
       (options.selection.diploid && (options.verbose || !options.pairsPath.empty()));
   if (diploidNotes) diploid = diploidRunFigures(options.selection, tables, kDiplotypePairRows);
-  if (diploid && !options.diplotypePairsPath.empty() &&
-      (diploid->oneTag > diploid->oneTagPairs.size() ||
-       diploid->missed() > diploid->missedPairs.size() ||
-       diploid->inseparable() > diploid->inseparablePairs.size()))
-    warn({{},
-          {},
-          "--diplotype-pairs lists at most " + std::to_string(kDiplotypePairRows) +
-              " pairs of each kind: " + std::to_string(diploid->oneTag) +
-              " pairs hang on one tag, " + std::to_string(diploid->missed()) +
-              " are not told apart by the tags, " + std::to_string(diploid->inseparable()) +
-              " by no usable SNP"});
+  if (diploid && !options.diplotypePairsPath.empty())
+    if (const auto capped = pairsLeftOutOfTheTable(*diploid)) warn(*capped);
   // Every output is finished before any replaces its target.
   OutputSet outputs;
   const auto output = [&](const std::string& path, const std::string& what) -> OutputFile& {

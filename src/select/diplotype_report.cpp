@@ -52,6 +52,20 @@ std::string diplotypePairsTable(const RunTables& tables, const std::vector<Diplo
   return text;
 }
 
+std::optional<Diagnostic> pairsLeftOutOfTheTable(const DiploidFigures& figures) {
+  if (figures.oneTag <= figures.oneTagPairs.size() &&
+      figures.missed() <= figures.missedPairs.size() &&
+      figures.inseparable() <= figures.inseparablePairs.size())
+    return std::nullopt;
+  return Diagnostic{{},
+                    {},
+                    "--diplotype-pairs lists at most " + std::to_string(kDiplotypePairRows) +
+                        " pairs of each kind: " + std::to_string(figures.oneTag) +
+                        " pairs hang on one tag, " + std::to_string(figures.missed()) +
+                        " are not told apart by the tags, " +
+                        std::to_string(figures.inseparable()) + " by no usable SNP"};
+}
+
 std::string diploidSummary(std::string_view program, const RunTables& tables,
                            const std::vector<Diplotype>& diplotypes, const DiploidFigures& figures,
                            bool tableWritten) {

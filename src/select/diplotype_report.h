@@ -2,6 +2,7 @@
 // lines about pairs of diplotypes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ DiploidFigures diploidRunFigures(const MethodOptions& options, const RunTables& 
 // tell them apart, and the pairs no usable SNP tells apart.
 std::string diplotypePairsTable(const RunTables& tables, const std::vector<Diplotype>& diplotypes,
                                 const DiploidFigures& figures);
+
+// A warning when the table cannot list every pair of a kind.
+std::optional<Diagnostic> pairsLeftOutOfTheTable(const DiploidFigures& figures);
 
 // The -v lines, each starting "PROGRAM: ".
 std::string diploidSummary(std::string_view program, const RunTables& tables,
