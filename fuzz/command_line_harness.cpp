@@ -148,7 +148,8 @@ CommandLineResult runCommandLineChecked(std::span<const std::uint8_t> input) {
     const auto& tagOutputs = used ? used->tagOutputs : TagOutputPaths{};
     const bool named =
         used && (name == used->outputPath || name == used->pairsPath || name == tagOutputs.tags ||
-                 name == tagOutputs.list || name == tagOutputs.bed || name == tagOutputs.html);
+                 name == tagOutputs.list || name == tagOutputs.bed || name == tagOutputs.html ||
+                 name == used->diplotypePairsPath);
     if (name.starts_with(".") && !named) result.brokenInvariant = "a temporary was left: " + name;
   }
   if (!result.brokenInvariant.empty()) return result;

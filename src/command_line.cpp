@@ -75,6 +75,19 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   auto* exclude = app.add_option("--exclude", options.excludePath,
                                  "greedy/minimal: file of SNP names that may not be used")
                       ->type_name("FILE");
+  app.add_flag("--diploid", options.selection.diploid,
+               "greedy/minimal: tell apart unphased diploid people, every pair of "
+               "diplotypes (unordered pairs of types), not only the types");
+  auto* diplotypesFrom =
+      app.add_option("--diplotypes-from", options.diplotypesPath,
+                     "with --diploid or --diplotype-pairs: only the diplotypes of FILE, 'a/b' of "
+                     "type labels a line, or of the samples of a panel's samples.tsv")
+          ->type_name("FILE");
+  auto* diplotypePairs =
+      app.add_option("--diplotype-pairs", options.diplotypePairsPath,
+                     "write the pairs of diplotypes that hang on one tag, that the tags leave "
+                     "together, or that no usable SNP tells apart ('-': standard output)")
+          ->type_name("FILE");
   app.add_option("--pairs", options.pairsPath,
                  "write a tab-separated table of every pair of types and the SNPs that tell "
                  "it apart ('-': standard output)")
@@ -130,13 +143,21 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
         (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
       throw CLI::ValidationError("--min-separation, --include and --exclude",
                                  "need --method greedy or --method minimal");
+    if (options.selection.method == Method::kPrefix && options.selection.diploid)
+      throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
+    if (!options.selection.diploid && diplotypesFrom->count() > 0 && diplotypePairs->count() == 0)
+      throw CLI::ValidationError("--diplotypes-from", "needs --diploid or --diplotype-pairs");
     if (options.peoplePath == kStandardStream && options.namesPath == kStandardStream)
       throw CLI::ValidationError("PEOPLE and NAMES",
                                  "cannot both be read from standard input ('-')");
     const std::vector<std::pair<const char*, const std::string*>> outputs = {
-        {"--output", &options.outputPath},    {"--pairs", &options.pairsPath},
-        {"--tags", &options.tagOutputs.tags}, {"--list", &options.tagOutputs.list},
-        {"--bed", &options.tagOutputs.bed},   {"--html", &options.tagOutputs.html}};
+        {"--output", &options.outputPath},
+        {"--pairs", &options.pairsPath},
+        {"--diplotype-pairs", &options.diplotypePairsPath},
+        {"--tags", &options.tagOutputs.tags},
+        {"--list", &options.tagOutputs.list},
+        {"--bed", &options.tagOutputs.bed},
+        {"--html", &options.tagOutputs.html}};
     std::vector<std::string> toStandardOutput;
     for (const auto& [flag, path] : outputs)
       if (*path == kStandardStream) toStandardOutput.emplace_back(flag);

@@ -21,7 +21,9 @@ struct CommandLine {
   std::string includePath;
   std::string excludePath;
   std::string pairsPath;
-  TagOutputPaths tagOutputs;  // --tags, --list, --bed, --html, --variants
+  TagOutputPaths tagOutputs;       // --tags, --list, --bed, --html, --variants
+  std::string diplotypesPath;      // --diplotypes-from
+  std::string diplotypePairsPath;  // --diplotype-pairs
   bool verbose = false;
   bool quiet = false;  // no warnings
   MethodOptions selection;

@@ -11,6 +11,8 @@
 
 #include "outputs/panel_sidecars.h"
 #include "pipeline.h"
+#include "select/diplotype_list.h"
+#include "select/diplotype_report.h"
 #include "select/pairs_report.h"
 #include "select/snp_lists.h"
 #include "shared/output_file.h"
@@ -60,15 +62,27 @@ void printInseparablePairs(const RunTables& tables, const Selection& selection) 
 // A bound as a whole number of tag SNPs.
 long long roundedUp(double bound) { return static_cast<long long>(std::ceil(bound - 1e-6)); }
 
-void printSummary(const CommandLine& options, const RunTables& tables, const Selection& selection) {
-  std::cerr << kProgram << ": " << tables.counts.typeNum << " types kept, "
-            << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
-            << " separable, " << selection.pairsSeparated << " separated by " << tables.tagNum
-            << " tag SNPs";
+// "D diplotypes, P pairs of diplotypes to tell apart, S separable, X separated".
+void printDiplotypeCounts(const DiploidFigures& figures) {
+  std::cerr << figures.diplotypes << " diplotypes, " << figures.toSeparate
+            << " pairs of diplotypes to tell apart, " << figures.separable << " separable, "
+            << figures.separated << " separated";
+}
+
+void printSummary(const CommandLine& options, const RunTables& tables, const Selection& selection,
+                  const DiploidFigures* diploid) {
+  std::cerr << kProgram << ": " << tables.counts.typeNum << " types kept, ";
+  if (options.selection.diploid && diploid != nullptr)
+    printDiplotypeCounts(*diploid);
+  else
+    std::cerr << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
+              << " separable, " << selection.pairsSeparated << " separated";
+  std::cerr << " by " << tables.tagNum << " tag SNPs";
   if (options.selection.method == Method::kMinimal)
     std::cerr << (selection.optimal ? ", minimum proven" : ", minimum not proven");
   std::cerr << "\n";
-  if (options.verbose && options.selection.method == Method::kMinimal) {
+  if (!options.verbose) return;
+  if (options.selection.method == Method::kMinimal && !options.selection.diploid) {
     const SearchFigures& search = selection.search;
     std::cerr << kProgram << ": minimal search: greedy " << search.greedySize << ", improved "
               << search.improvedSize << "; lower bounds: separable types "
@@ -78,7 +92,15 @@ void printSummary(const CommandLine& options, const RunTables& tables, const Sel
               << search.duplicateColumns << " duplicate columns, " << search.dominatedColumns
               << " dominated columns\n";
   }
-  if (options.verbose) printInseparablePairs(tables, selection);
+  if (!options.selection.diploid) printInseparablePairs(tables, selection);
+  if (diploid == nullptr) return;
+  if (!options.selection.diploid) {
+    std::cerr << kProgram << ": as diploid people: ";
+    printDiplotypeCounts(*diploid);
+    std::cerr << "\n";
+  }
+  std::cerr << diploidSummary(kProgram, tables, diplotypesOf(options.selection, tables), *diploid,
+                              !options.diplotypePairsPath.empty());
 }
 
 // A line on a terminal that the next one overwrites.
@@ -114,6 +136,15 @@ ExitStatus runTagsnp(CommandLine& options) {
         columnsNamed(*lists[i], tables);
     inputs.push_back(&*lists[i]);
   }
+  std::optional<InputFile> diplotypeFile;
+  if (!options.diplotypesPath.empty()) {
+    diplotypeFile = loadOrReport(options.diplotypesPath, "cannot read the diplotype list");
+    if (!diplotypeFile) return ExitStatus::kFailure;
+    DiplotypeList list = diplotypesNamed(*diplotypeFile, tables, options.peoplePath);
+    if (list.leftOut) warn(*list.leftOut);
+    options.selection.diplotypes = std::move(list.diplotypes);
+    inputs.push_back(&*diplotypeFile);
+  }
   requireIncludedNotExcluded(options.selection.include, options.selection.exclude, tables,
                              options.excludePath);
   std::optional<InputFile> variants;
@@ -145,7 +176,15 @@ ExitStatus runTagsnp(CommandLine& options) {
     warn({{},
           {},
           std::to_string(selection.pairsToSeparate - selection.pairsSeparable) +
-              " pairs of types can be told apart only by excluded SNPs"});
+              (options.selection.diploid ? " pairs of diplotypes" : " pairs of types") +
+              " can be told apart only by excluded SNPs"});
+  std::optional<DiploidFigures> diploid;
+  const bool diploidNotes =
+      !options.diplotypePairsPath.empty() ||
+      (options.selection.diploid && (options.verbose || !options.pairsPath.empty()));
+  if (diploidNotes) diploid = diploidRunFigures(options.selection, tables, kDiplotypePairRows);
+  if (diploid && !options.diplotypePairsPath.empty())
+    if (const auto capped = pairsLeftOutOfTheTable(*diploid)) warn(*capped);
   // Every output is finished before any replaces its target.
   OutputSet outputs;
   const auto output = [&](const std::string& path, const std::string& what) -> OutputFile& {
@@ -159,10 +198,14 @@ ExitStatus runTagsnp(CommandLine& options) {
     output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
   writeTagOutputs(options.tagOutputs, tables, places, {options.peoplePath, options.namesPath},
                   output);
+  if (diploid && !options.diplotypePairsPath.empty())
+    output(options.diplotypePairsPath, "--diplotype-pairs")
+        .write(diplotypePairsTable(tables, diplotypesOf(options.selection, tables), *diploid));
   output(options.outputPath, "the report")
       .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
   outputs.commitAll();
-  if (!options.pairsPath.empty() || options.verbose) printSummary(options, tables, selection);
+  if (!options.pairsPath.empty() || !options.diplotypePairsPath.empty() || options.verbose)
+    printSummary(options, tables, selection, diploid ? &*diploid : nullptr);
   return ExitStatus::kOk;
 }
 

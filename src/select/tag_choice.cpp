@@ -1,5 +1,7 @@
 #include "select/tag_choice.h"
 
+#include "select/diploid_greedy.h"
+#include "select/diploid_minimal.h"
 #include "select/greedy.h"
 #include "select/minimal.h"
 
@@ -10,6 +12,11 @@ std::vector<int> chosenColumns(const RunTables& tables) {
   for (int i = 0; i < tables.tagNum; ++i)
     columns.push_back(tables.snpTable[static_cast<std::size_t>(i)].column);
   return columns;
+}
+
+std::vector<Diplotype> diplotypesOf(const MethodOptions& options, const RunTables& tables) {
+  return options.diplotypes ? *options.diplotypes
+                            : allDiplotypes(static_cast<int>(tables.counts.typeNum));
 }
 
 Selection chooseTags(const MethodOptions& options, RunTables& tables) {
@@ -36,8 +43,16 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   settings.threads = options.threads;
   settings.seed = options.seed;
   settings.progress = options.progress;
-  Selection selection =
-      options.method == Method::kGreedy ? greedyCover(problem) : minimalCover(problem, settings);
+  Selection selection;
+  if (options.diploid && options.method == Method::kGreedy)
+    selection = diploidGreedyCover(problem, diplotypesOf(options, tables));
+  else if (options.diploid)
+    selection = diploidMinimalCover(problem, diplotypesOf(options, tables),
+                                    settings.timeLimitSeconds, settings.progress);
+  else if (options.method == Method::kGreedy)
+    selection = greedyCover(problem);
+  else
+    selection = minimalCover(problem, settings);
   // Report the chosen set through the ranked table's first tagNum entries.
   std::vector<SnpCover> chosen;
   for (int column : selection.columns) chosen.push_back({column, 0});

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "pipeline.h"
 #include "select/cover_problem.h"
+#include "select/diplotypes.h"
 
 namespace tagsnp {
 
@@ -21,6 +23,10 @@ struct MethodOptions {
   std::uint64_t seed = 1;    // minimal only: of the randomised restarts
   std::vector<int> include;  // columns
   std::vector<int> exclude;  // columns
+  // Greedy/minimal: tell apart pairs of diplotypes instead of pairs of
+  // types; the diplotypes of --diplotypes-from, or all of them.
+  bool diploid = false;
+  std::optional<std::vector<Diplotype>> diplotypes;
   // Minimal only: called as the search goes with the best cover's size, the
   // lower bound and the seconds spent.
   std::function<void(std::size_t best, double bound, double seconds)> progress;
@@ -30,6 +36,9 @@ struct MethodOptions {
 // the chosen method's tag set (the prefix method leaves them as they are).
 // Returns the selection's figures (for the prefix cover too).
 Selection chooseTags(const MethodOptions& options, RunTables& tables);
+
+// The diplotypes a diploid selection tells apart.
+std::vector<Diplotype> diplotypesOf(const MethodOptions& options, const RunTables& tables);
 
 // The chosen columns, in report order.
 std::vector<int> chosenColumns(const RunTables& tables);

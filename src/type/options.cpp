@@ -96,6 +96,9 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                      "with --cv and greedy/minimal: tell each pair apart by at least K SNPs")
           ->check(numberFrom(1, 1 << 20))
           ->type_name("K");
+  auto* diploid = app.add_flag("--diploid", options.selection.diploid,
+                               "with --cv and greedy/minimal: choose tags that tell apart pairs "
+                               "of types (diplotypes), as tagsnp --diploid does");
   auto* include = app.add_option("--include", options.includePath,
                                  "with --cv and greedy/minimal: SNP names that must be chosen")
                       ->type_name("FILE");
@@ -131,8 +134,11 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
           (separation->count() + include->count() + exclude->count() > 0))
         throw CLI::ValidationError("--min-separation, --include and --exclude",
                                    "need --method greedy or --method minimal");
+      if (options.selection.method == Method::kPrefix && diploid->count() > 0)
+        throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
     } else {
-      for (const CLI::Option* only : {seedOption, method, timeOption, separation, include, exclude})
+      for (const CLI::Option* only :
+           {seedOption, method, timeOption, separation, include, exclude, diploid})
         if (only->count() > 0) throw CLI::ValidationError(only->get_name(), "needs --cv K");
       if (tags->count() == 0)
         throw CLI::RequiredError("--tags FILE (or --cv K) is required",

@@ -191,6 +191,7 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
       numberText(options.minAgreement) + " --max-mismatch " + std::to_string(options.maxMismatch);
   if (options.selection.minSeparation > 1)
     description.settings += " --min-separation " + std::to_string(options.selection.minSeparation);
+  if (options.selection.diploid) description.settings += " --diploid";
   description.people = sidecar ? "the panel's people (" + sidecar->path + ")"
                                : "random pairs of held-out haplotypes";
   std::map<std::int64_t, PanelType> types;

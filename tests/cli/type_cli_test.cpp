@@ -172,6 +172,8 @@ TEST_F(TypeCli, UsageErrors) {
       {{"--cv", "1"}, "--cv: '1' is out of range (2 to 1000)"},
       {{"--cv", "five"}, "--cv: 'five' is not a number"},
       {{"--cv", "5", "--min-separation", "2"}, "need --method greedy or --method minimal"},
+      {{"--tags", "tagSNP.out", "--vcf", "samples.vcf", "--diploid"}, "--diploid: needs --cv K"},
+      {{"--cv", "5", "--diploid"}, "--diploid: needs --method greedy or --method minimal"},
       {{"--cv", "5", "--min-agreement", "0.5"},
        "--min-agreement: '0.5' is out of range (above 0.5, at most 1)"},
       {{"--cv", "5", "--max-mismatch", "-1"}, "--max-mismatch: '-1' is out of range"},
@@ -227,6 +229,22 @@ TEST(TypeCrossValidation, FiguresOfAHandWorkedPanel) {
   EXPECT_EQ(result.err,
             "tagsnp-type: 2 folds, 1.0 tag SNPs a fold: haplotypes 88.9 % correct unique (ceiling "
             "88.9 %), diploids 75.0 % (ceiling 75.0 %)\n");
+}
+
+// --diploid chooses each fold's tags as tagsnp --diploid does, and says so.
+TEST(TypeCrossValidation, DiploidTagsPerFold) {
+  ScratchDirectory dir;
+  writeFile(dir / "people.txt",
+            "1\tAAA\n1\tAAA\n1\tAAA\n1\tAAA\n2\tCCC\n2\tCCC\n2\tCCC\n2\tCCC\n3\tGGG\n");
+  writeFile(dir / "names.txt", "c0\nc1\nc2\n");
+  const RunResult result =
+      dir.run(kType, {"people.txt", "names.txt", "--cv", "2", "--method", "greedy", "--diploid"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(
+      result.out.starts_with("# tagsnp-type --cv 2 --seed 1 --method greedy "
+                             "--min-agreement 1 --max-mismatch 0 --diploid; "))
+      << result.out;
+  EXPECT_NE(result.err.find("1.0 tag SNPs a fold"), std::string::npos) << result.err;
 }
 
 TEST(TypeCrossValidation, AMalformedSamplesFileIsAnError) {

@@ -99,8 +99,9 @@ inline bool meetsDemands(const OwnedProblem& panel, const std::vector<int>& colu
   return true;
 }
 
-// Smallest valid column set, by enumerating subsets of the free columns.
-inline std::size_t bruteMinimum(const OwnedProblem& panel) {
+// Smallest column set that `meets`, by enumerating subsets of the free columns.
+template <class Meets>
+std::size_t bruteMinimumOf(const OwnedProblem& panel, Meets meets) {
   std::vector<int> free;
   for (int c = 0; c < panel.length(); ++c) {
     const bool included =
@@ -112,9 +113,14 @@ inline std::size_t bruteMinimum(const OwnedProblem& panel) {
     std::vector<int> columns = panel.include;
     for (std::size_t i = 0; i < free.size(); ++i)
       if ((mask >> i & 1u) != 0) columns.push_back(free[i]);
-    if (columns.size() < best && meetsDemands(panel, columns)) best = columns.size();
+    if (columns.size() < best && meets(columns)) best = columns.size();
   }
   return best;
+}
+
+inline std::size_t bruteMinimum(const OwnedProblem& panel) {
+  return bruteMinimumOf(
+      panel, [&](const std::vector<int>& columns) { return meetsDemands(panel, columns); });
 }
 
 // Greedy without lazy evaluation or bitsets: every gain recomputed each step.
