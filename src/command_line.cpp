@@ -100,6 +100,12 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "members carry, masked where none does (default 1: all agree)")
       ->check(CLI::Validator(minAgreementProblem, "F"))
       ->type_name("F");
+  std::string threads = "0";
+  app.add_option("--threads", threads,
+                 "threads to read and compare with (default: every core); the report is the "
+                 "same for any number")
+      ->check(numberFrom(1, 4096))
+      ->type_name("N");
   app.add_flag("-v,--verbose", options.verbose,
                "print a summary on standard error, with pairs no SNP tells apart");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings");
@@ -117,6 +123,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
     options.selection.timeLimitSeconds = std::stod(timeLimit);
     options.selection.minSeparation = std::stoi(minSeparation);
     options.minAgreement = std::stod(minAgreement);
+    options.threads = static_cast<std::size_t>(std::stoul(threads));
     if (options.selection.method == Method::kPrefix &&
         (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
       throw CLI::ValidationError("--min-separation, --include and --exclude",

@@ -24,6 +24,7 @@ struct CommandLine {
   bool quiet = false;  // no warnings
   MethodOptions selection;
   double minAgreement = 1.0;  // the consensus' fraction (Entropy)
+  std::size_t threads = 0;    // 0: every core
 };
 
 // Why an option's text is no agreement fraction F with 0.5 < F <= 1, or

@@ -1,9 +1,13 @@
 #include "grouping.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io.h"
+#include "people_pass.h"
 #include "shared/alleles.h"
+#include "shared/kernels.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
@@ -47,6 +51,11 @@ void qualifiedConsensus(std::span<const PersonRecord> members, double minAgreeme
 }  // namespace
 
 void sortData(PeopleTable& table) {
+  // readFile lays the rows out in this order already; then this is one look.
+  const auto keyBefore = [](const PersonRecord& x, const PersonRecord& y) {
+    return x.typeKey < y.typeKey;
+  };
+  if (std::is_sorted(table.begin(), table.end(), keyBefore)) return;
   std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
     return x.typeKey < y.typeKey;
   });
@@ -100,35 +109,40 @@ void castData1(const PeopleTable& table, CastTable& castTable) {
 }
 
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
-                          std::span<const std::int64_t> groupSizes, double minAgreement) {
+                          std::span<const std::int64_t> groupSizes, double minAgreement,
+                          std::size_t threads) {
   if (rows.empty()) return {};
   const std::size_t length = rows.front().haplotype.size();
   std::vector<char> consensus(groupSizes.size() * length);
-  std::vector<unsigned char> disagree(length);
-  std::size_t row = 0;
-  for (std::size_t g = 0; g < groupSizes.size(); ++g) {
-    if (minAgreement < kUnanimous) {
-      qualifiedConsensus(rows.subspan(row, static_cast<std::size_t>(groupSizes[g])), minAgreement,
-                         consensus.data() + g * length);
-      row += static_cast<std::size_t>(groupSizes[g]);
-      continue;
-    }
-    const char* first = rows[row].haplotype.data();
-    std::fill(disagree.begin(), disagree.end(), 0);
-    for (std::int64_t k = 1; k < groupSizes[g]; ++k) {
-      const char* member = rows[row + static_cast<std::size_t>(k)].haplotype.data();
-      for (std::size_t c = 0; c < length; ++c) disagree[c] |= member[c] != first[c];
-    }
+  std::vector<std::size_t> firstRow(groupSizes.size() + 1, 0);
+  for (std::size_t g = 0; g < groupSizes.size(); ++g)
+    firstRow[g + 1] = firstRow[g] + static_cast<std::size_t>(groupSizes[g]);
+  // Each group writes only its own row, so groups run on any thread.
+  forEachPart(threads, groupSizes.size(), [&](std::size_t g) {
+    const std::size_t row = firstRow[g];
+    const auto size = static_cast<std::size_t>(groupSizes[g]);
     char* out = consensus.data() + g * length;
-    for (std::size_t c = 0; c < length; ++c) out[c] = disagree[c] ? kMaskCharacter : first[c];
-    row += static_cast<std::size_t>(groupSizes[g]);
-  }
+    if (minAgreement < kUnanimous) {
+      qualifiedConsensus(rows.subspan(row, size), minAgreement, out);
+      return;
+    }
+    std::memcpy(out, rows[row].haplotype.data(), length);
+    for (std::size_t k = 1; k < size; ++k) foldMember(out, rows[row + k].haplotype.data(), length);
+  });
   return consensus;
 }
 
-void castData2(PeopleTable& table, CastTable& castTable, double minAgreement) {
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
+               FoldedConsensus* folded, std::size_t threads) {
   std::vector<std::int64_t> sizes = runLengths(table);
-  castTable.consensusStore = Entropy(table, sizes, minAgreement);
+  // The pass over the file folded the unanimous consensus of these very groups.
+  if (folded != nullptr && folded->valid && minAgreement >= kUnanimous &&
+      folded->typeCount == sizes.size() && !table.empty() &&
+      folded->length == table.front().haplotype.size())
+    castTable.consensusStore = std::move(folded->rows);
+  else
+    castTable.consensusStore = Entropy(table, sizes, minAgreement, threads);
+  if (folded != nullptr) *folded = FoldedConsensus{};
   castTable.rows.resize(sizes.size());
   const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   std::size_t row = 0;

@@ -32,7 +32,12 @@ inline constexpr double kUnanimous = 1.0;
 // Regroups the kept rows and masks each type: castTable row t then views
 // the consensus of type t, and every row of `table` views its type's
 // consensus (its masked haplotype). `minAgreement` as for Entropy.
-void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous);
+// With `folded` (the unanimous consensus readFile folded for these groups)
+// and minAgreement 1, its rows are taken over instead of folded again; it
+// is emptied either way.
+struct FoldedConsensus;
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous,
+               FoldedConsensus* folded = nullptr, std::size_t threads = 1);
 
 // The consensus of each group of consecutive rows, `groupSizes` rows each:
 // at each column the allele x that at least the fraction `minAgreement` of
@@ -42,9 +47,10 @@ void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = k
 // minAgreement > 0.5, so that at most one allele qualifies. Returns the
 // groups' consensus haplotypes back to back, each of the length of the
 // first row's haplotype.
+// Groups are folded on up to `threads` threads.
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
                           std::span<const std::int64_t> groupSizes,
-                          double minAgreement = kUnanimous);
+                          double minAgreement = kUnanimous, std::size_t threads = 1);
 
 // Removes every type with a single member from the three tables, lowers
 // counts.typeNum and counts the removed types in counts.alleleNumberOne.

@@ -11,6 +11,7 @@
 #include "pipeline.h"
 #include "select/pairs_report.h"
 #include "select/snp_lists.h"
+#include "shared/parallel.h"
 #include "shared/output_file.h"
 
 namespace tagsnp {
@@ -84,6 +85,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!people || !names) return ExitStatus::kFailure;
   RunTables tables;
   tables.minAgreement = options.minAgreement;
+  tables.threads = threadsFor(options.threads);
   runStages(*people, *names, tables);
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)

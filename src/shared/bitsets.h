@@ -47,11 +47,7 @@ class BitMatrix {
     bits_[a * words_ + b / kWordBits] &= ~(Word{1} << (b % kWordBits));
   }
   // Number of bits set in row a.
-  std::size_t rowCount(std::size_t a) const {
-    std::size_t count = 0;
-    for (Word word : row(a)) count += static_cast<std::size_t>(std::popcount(word));
-    return count;
-  }
+  std::size_t rowCount(std::size_t a) const;
   std::span<Word> row(std::size_t a) { return {bits_.data() + a * words_, words_}; }
   std::span<const Word> row(std::size_t a) const { return {bits_.data() + a * words_, words_}; }
 
@@ -73,8 +69,9 @@ struct ConsensusColumns {
   }
 };
 
-// Transposes haplotypes of equal length (one per type).
-ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes);
+// Transposes haplotypes of equal length (one per type), on up to `threads` threads.
+ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes,
+                                    std::size_t threads = 1);
 
 // The split of the types by their alleles at one column.
 class ColumnSplit {
