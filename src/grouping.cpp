@@ -133,21 +133,21 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
 }
 
 void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
-               FoldedConsensus* folded, std::size_t threads) {
+               const FoldedConsensus* folded, std::size_t threads) {
   std::vector<std::int64_t> sizes = runLengths(table);
+  const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   // The pass over the file folded the unanimous consensus of these very groups.
-  if (folded != nullptr && folded->valid && minAgreement >= kUnanimous &&
-      folded->typeCount == sizes.size() && !table.empty() &&
-      folded->length == table.front().haplotype.size())
-    castTable.consensusStore = std::move(folded->rows);
+  const bool useFolded = folded != nullptr && folded->valid && minAgreement >= kUnanimous &&
+                         folded->rows.size() == sizes.size() && folded->length == length;
+  if (useFolded)
+    castTable.consensusStore.clear();
   else
     castTable.consensusStore = Entropy(table, sizes, minAgreement, threads);
-  if (folded != nullptr) *folded = FoldedConsensus{};
   castTable.rows.resize(sizes.size());
-  const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   std::size_t row = 0;
   for (std::size_t g = 0; g < sizes.size(); ++g) {
-    std::string_view consensus(castTable.consensusStore.data() + g * length, length);
+    std::string_view consensus(
+        useFolded ? folded->rows[g] : castTable.consensusStore.data() + g * length, length);
     castTable.rows[g] = table[row];
     castTable.rows[g].haplotype = consensus;
     for (std::int64_t k = 0; k < sizes[g]; ++k) table[row++].haplotype = consensus;

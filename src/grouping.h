@@ -33,11 +33,11 @@ inline constexpr double kUnanimous = 1.0;
 // the consensus of type t, and every row of `table` views its type's
 // consensus (its masked haplotype). `minAgreement` as for Entropy.
 // With `folded` (the unanimous consensus readFile folded for these groups)
-// and minAgreement 1, its rows are taken over instead of folded again; it
-// is emptied either way.
+// and minAgreement 1, the rows view its rows, which must then outlive them,
+// instead of a consensus folded again.
 struct FoldedConsensus;
 void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous,
-               FoldedConsensus* folded = nullptr, std::size_t threads = 1);
+               const FoldedConsensus* folded = nullptr, std::size_t threads = 1);
 
 // The consensus of each group of consecutive rows, `groupSizes` rows each:
 // at each column the allele x that at least the fraction `minAgreement` of

@@ -17,21 +17,30 @@ namespace tagsnp {
 namespace {
 
 // A fast 64-bit hash of a haplotype; equal hashes are confirmed by memcmp.
+// Four independent lanes, so that the multiplications overlap.
 std::uint64_t hashBytes(std::string_view text) {
-  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
-  auto mix = [&hash](std::uint64_t word) {
+  std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ull ^ text.size(), 0xC2B2AE3D27D4EB4Full,
+                            0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
+  auto mix = [](std::uint64_t& hash, std::uint64_t word) {
     hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
     hash ^= hash >> 31;
   };
   std::size_t i = 0;
+  for (; i + 32 <= text.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + i, 32);
+    for (int k = 0; k < 4; ++k) mix(lanes[k], words[k]);
+  }
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    mix(word);
+    mix(lanes[0], word);
   }
   std::uint64_t tail = 0;
   std::memcpy(&tail, text.data() + i, text.size() - i);
-  mix(tail);
+  mix(lanes[1], tail);
+  std::uint64_t hash = lanes[0];
+  for (int k = 1; k < 4; ++k) mix(hash, lanes[k]);
   return hash;
 }
 
@@ -116,13 +125,23 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
     for (std::size_t i = part * kRowsPerPart; i < end; ++i)
       hashes[i] = hashBytes(copy[rows[i]].haplotype);
   });
+  // Rows by shard (the hash's top bits), in row order within a shard.
   constexpr std::size_t kShardBits = 6;
   constexpr std::size_t kShards = std::size_t{1} << kShardBits;
+  const auto shardOf = [](std::uint64_t hash) { return hash >> (64 - kShardBits); };
+  std::vector<std::size_t> shardStart(kShards + 1, 0);
+  for (std::uint64_t hash : hashes) ++shardStart[shardOf(hash) + 1];
+  for (std::size_t s = 0; s < kShards; ++s) shardStart[s + 1] += shardStart[s];
+  std::vector<std::uint32_t> inShard(rows.size());
+  {
+    std::vector<std::size_t> cursor(shardStart.begin(), shardStart.end() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      inShard[cursor[shardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  }
   std::vector<std::uint32_t> localId(rows.size());
   std::vector<std::uint32_t> distinctIn(kShards, 0);
   forEachPart(threads, kShards, [&](std::size_t shard) {
-    std::size_t members = 0;
-    for (std::uint64_t hash : hashes) members += (hash >> (64 - kShardBits)) == shard;
+    const std::size_t members = shardStart[shard + 1] - shardStart[shard];
     std::size_t capacity = 16;
     while (capacity < 2 * members) capacity *= 2;
     struct Entry {
@@ -133,9 +152,9 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
     };
     std::vector<Entry> table(capacity);
     std::uint32_t next = 0;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k) {
+      const std::size_t i = inShard[k];
       const std::uint64_t hash = hashes[i];
-      if ((hash >> (64 - kShardBits)) != shard) continue;
       const std::string_view haplotype = copy[rows[i]].haplotype;
       std::size_t at = hash & (capacity - 1);
       while (table[at].used &&
@@ -148,8 +167,7 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
   });
   std::vector<std::uint32_t> firstId(kShards, 0);
   for (std::size_t s = 1; s < kShards; ++s) firstId[s] = firstId[s - 1] + distinctIn[s - 1];
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    localId[i] += firstId[hashes[i] >> (64 - kShardBits)];
+  for (std::size_t i = 0; i < rows.size(); ++i) localId[i] += firstId[shardOf(hashes[i])];
   return localId;
 }
 

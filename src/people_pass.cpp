@@ -79,6 +79,11 @@ class Arena {
     left_ -= size;
     return row;
   }
+  void moveBlocksTo(std::vector<std::unique_ptr<char[]>>& owner) {
+    for (auto& block : blocks_) owner.push_back(std::move(block));
+    blocks_.clear();
+    left_ = 0;
+  }
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
@@ -192,6 +197,7 @@ class Part {
   void place(const PassContext& pass, std::size_t firstLine, PeopleTable& table, PeopleTable& copy);
   // Folds what this part kept to itself into the shared rows.
   void mergeOwnRows(const PassContext& pass);
+  Arena& arena() { return arena_; }
 
  private:
   bool take(PassContext& pass, std::size_t labelStart, std::size_t tab, std::size_t end);
@@ -219,8 +225,9 @@ class Part {
 
 void Part::read(PassContext& pass, bool firstRecordOnly) {
   const std::string_view text = pass.text;
-  // Fault in this part's pages here, on this thread, in one call.
-  if (pass.file.mapping && end_ > begin_) {
+  // Fault in this part's pages here, on this thread, in one call (the
+  // first record's part reads a line or so).
+  if (pass.file.mapping && end_ > begin_ && !firstRecordOnly) {
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto from = reinterpret_cast<std::uintptr_t>(text.data() + begin_) & ~(page - 1);
     const auto to = reinterpret_cast<std::uintptr_t>(text.data() + end_);
@@ -473,17 +480,13 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
   counts.peopleNum = records;
 
   if (folded != nullptr) {
+    // The rows stay where they were folded; the folded consensus owns them.
     *folded = FoldedConsensus{};
-    std::vector<const char*> rows;
     for (const TypeSlot* slot : byKey)
-      if (slot->members >= 2) rows.push_back(slot->partial.consensus());
+      if (slot->members >= 2) folded->rows.push_back(slot->partial.consensus());
+    for (Part& part : parts) part.arena().moveBlocksTo(folded->blocks);
     folded->valid = true;
-    folded->typeCount = rows.size();
     folded->length = pass.length;
-    folded->rows.resize(rows.size() * pass.length);
-    forEachPart(threads, rows.size(), [&](std::size_t t) {
-      std::memcpy(folded->rows.data() + t * pass.length, rows[t], pass.length);
-    });
   }
   return warnings;
 }

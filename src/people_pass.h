@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,9 +34,9 @@ namespace tagsnp {
 // order, as the pass folded it.
 struct FoldedConsensus {
   bool valid = false;
-  std::size_t typeCount = 0;
   std::size_t length = 0;
-  std::vector<char> rows;  // typeCount × length
+  std::vector<const char*> rows;                // one per type, `length` bytes each
+  std::vector<std::unique_ptr<char[]>> blocks;  // where the rows live
 };
 
 // readFile's work: parses the people file into `table` and `copy` in stable

@@ -27,7 +27,7 @@ struct RunTables {
   std::vector<Diagnostic> warnings;  // about input read nonetheless
   double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
   std::size_t threads = 1;           // set before the run: threads for every stage
-  FoldedConsensus folded;            // readFile's consensus, until castData2 takes it
+  FoldedConsensus folded;            // readFile's consensus; castTable's rows view it
 };
 
 // Reads the two files, groups, compares and selects. Throws Error.

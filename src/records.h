@@ -26,7 +26,8 @@ struct PersonRecord {
 using PeopleTable = std::vector<PersonRecord>;
 
 // One representative record per type, type t in row t. After the masking
-// pass each row's haplotype views the type's consensus in `consensusStore`.
+// pass each row's haplotype views the type's consensus in `consensusStore`
+// (or where the pass over the file folded it).
 struct CastTable {
   std::vector<PersonRecord> rows;
   std::vector<char> consensusStore;  // typeNum × L masked haplotypes

@@ -11,8 +11,8 @@
 #include "pipeline.h"
 #include "select/pairs_report.h"
 #include "select/snp_lists.h"
-#include "shared/parallel.h"
 #include "shared/output_file.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
