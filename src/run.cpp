@@ -135,7 +135,8 @@ ExitStatus runTagsnp(CommandLine& options) {
     return outputs.add(path, what);
   };
   if (!options.pairsPath.empty())
-    output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
+    writePairsTable(tables, options.selection.exclude, tables.threads,
+                    output(options.pairsPath, "--pairs"));
   output(options.outputPath, "the report")
       .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
   outputs.commitAll();

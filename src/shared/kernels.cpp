@@ -1,5 +1,6 @@
 #include "shared/kernels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,28 @@ TAGSNP_INLINE std::size_t popcountXorAndBody(const std::uint64_t* x, const std::
   return bits;
 }
 
+TAGSNP_INLINE std::size_t countTellingApartBody(const char* x, const char* y, std::size_t size) {
+  // Byte-wide counters in lanes of 32 (one vector), summed before they can
+  // overflow; branch-free so that it vectorises.
+  constexpr std::size_t kLanes = 32;
+  constexpr std::size_t kRounds = 255;
+  std::size_t total = 0;
+  std::size_t c = 0;
+  while (c + kLanes <= size) {
+    unsigned char lanes[kLanes] = {};
+    for (std::size_t round = 0; round < kRounds && c + kLanes <= size; ++round, c += kLanes)
+      for (std::size_t k = 0; k < kLanes; ++k)
+        lanes[k] +=
+            static_cast<unsigned char>(int{x[c + k] != y[c + k]} & int{x[c + k] != kMaskCharacter} &
+                                       int{y[c + k] != kMaskCharacter});
+    for (unsigned char lane : lanes) total += lane;
+  }
+  for (; c < size; ++c)
+    total += static_cast<std::size_t>(int{x[c] != y[c]} & int{x[c] != kMaskCharacter} &
+                                      int{y[c] != kMaskCharacter});
+  return total;
+}
+
 struct Kernels {
   bool (*onlyPrintable)(const char*, std::size_t);
   void (*foldMember)(char*, const char*, std::size_t);
@@ -88,6 +111,7 @@ struct Kernels {
   std::size_t (*popcountWords)(const std::uint64_t*, std::size_t);
   std::size_t (*popcountXorAnd)(const std::uint64_t*, const std::uint64_t*, const std::uint64_t*,
                                 std::size_t);
+  std::size_t (*countTellingApart)(const char*, const char*, std::size_t);
 };
 
 // One set of entry points per target.
@@ -119,9 +143,13 @@ struct Kernels {
                                                const std::uint64_t* z, std::size_t w) {          \
     return popcountXorAndBody(x, y, z, w);                                                       \
   }                                                                                              \
+  ATTRIBUTE std::size_t countTellingApart##SUFFIX(const char* x, const char* y, std::size_t n) { \
+    return countTellingApartBody(x, y, n);                                                       \
+  }                                                                                              \
   constexpr Kernels kKernels##SUFFIX = {                                                         \
-      onlyPrintable##SUFFIX, foldMember##SUFFIX, foldPair##SUFFIX,      countAllele##SUFFIX,     \
-      orXor##SUFFIX,         clearXor##SUFFIX,   popcountWords##SUFFIX, popcountXorAnd##SUFFIX};
+      onlyPrintable##SUFFIX, foldMember##SUFFIX,     foldPair##SUFFIX,                           \
+      countAllele##SUFFIX,   orXor##SUFFIX,          clearXor##SUFFIX,                           \
+      popcountWords##SUFFIX, popcountXorAnd##SUFFIX, countTellingApart##SUFFIX};
 
 TAGSNP_KERNELS(Baseline, )
 
@@ -184,6 +212,14 @@ std::size_t popcountWords(const std::uint64_t* words, std::size_t count) {
 std::size_t popcountXorAnd(const std::uint64_t* x, const std::uint64_t* y, const std::uint64_t* z,
                            std::size_t words) {
   return kernels().popcountXorAnd(x, y, z, words);
+}
+
+}  // namespace tagsnp
+
+namespace tagsnp {
+
+std::size_t countTellingApartBytes(const char* x, const char* y, std::size_t size) {
+  return kernels().countTellingApart(x, y, size);
 }
 
 }  // namespace tagsnp

@@ -46,4 +46,7 @@ std::size_t popcountWords(const std::uint64_t* words, std::size_t count);
 std::size_t popcountXorAnd(const std::uint64_t* x, const std::uint64_t* y, const std::uint64_t* z,
                            std::size_t words);
 
+// Columns at which x and y both hold a definite allele and differ.
+std::size_t countTellingApartBytes(const char* x, const char* y, std::size_t size);
+
 }  // namespace tagsnp
