@@ -393,7 +393,7 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
   pass.fold = folded != nullptr;
   threads = std::max<std::size_t>(threads, 1);
   // Small texts are not worth a thread each.
-  constexpr std::size_t kBytesPerThread = 1 << 18;
+  constexpr std::size_t kBytesPerThread = 1 << 14;
   threads = std::min(threads, std::max<std::size_t>(1, pass.text.size() / kBytesPerThread));
 
   // The first record fixes the length every other line is checked against.
