@@ -16,8 +16,9 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
   snpTable.clear();
   if (columns.typeCount == 0) return;
   snpTable.resize(columns.columnCount);
+  ColumnReader reader(columns);
   for (std::size_t c = 0; c < columns.columnCount; ++c)
-    snpTable[c] = {static_cast<int>(c), separatedPairs(columns.column(c))};
+    snpTable[c] = {static_cast<int>(c), separatedPairs(reader.column(c))};
   sortData1(snpTable);
   setCoverHelp(columns, pairTable, snpTable, tagNum);
 }
@@ -47,6 +48,7 @@ void countPairs(std::span<const std::string_view> consensus, const ConsensusColu
   forEachPart(threads, (length + kBlock - 1) / kBlock, [&](std::size_t part) {
     const std::size_t begin = part * kBlock;
     const std::size_t size = std::min(length, begin + kBlock) - begin;
+    ColumnReader reader(columns);
     std::vector<std::uint32_t> counts(kinds * kBlock, 0);
     for (std::size_t t = 0; t < n; ++t)
       for (std::size_t k = 0; k < kinds; ++k)
@@ -62,7 +64,7 @@ void countPairs(std::span<const std::string_view> consensus, const ConsensusColu
         samePairs += carriers * (carriers - 1) / 2;
       }
       const std::int64_t pairs = counted == definite ? definite * (definite - 1) / 2 - samePairs
-                                                     : separatedPairs(columns.column(c));
+                                                     : separatedPairs(reader.column(c));
       snpTable[c] = {static_cast<int>(c), pairs};
     }
   });
@@ -105,11 +107,12 @@ void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
     openBits += open[t];
   }
   ColumnSplit split(n);
+  ColumnReader reader(columns);
   for (;;) {
     auto taken = static_cast<std::size_t>(tagNum);
     if (taken >= snpTable.size() || (openBits > 0 && snpTable[taken].pairCount == 0))
       throw Error("the ranked SNPs ran out before every pair of types was told apart");
-    split.load(columns.column(static_cast<std::size_t>(snpTable[taken].column)));
+    split.load(reader.column(static_cast<std::size_t>(snpTable[taken].column)));
     if (split.classCount() >= 2) {
       const Word* definite = split.definiteWords();
       for (std::size_t t = 0; t < n && openBits > 0; ++t) {

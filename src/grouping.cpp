@@ -48,37 +48,60 @@ void qualifiedConsensus(std::span<const PersonRecord> members, double minAgreeme
     if (static_cast<double>(votes[c]) < needed) out[c] = kMaskCharacter;
 }
 
+template <typename Before>
+bool isSortedOnThreads(const PeopleTable& table, Before before, std::size_t threads) {
+  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, table.size() / 65536));
+  std::vector<char> sorted(parts, 1);
+  forEachPart(threads, parts, [&](std::size_t i) {
+    const Range range = partOf(table.size(), parts, i);
+    // Each range also checks the pair across its start.
+    const std::size_t from = range.begin > 0 ? range.begin - 1 : 0;
+    sorted[i] = std::is_sorted(table.begin() + static_cast<std::ptrdiff_t>(from),
+                               table.begin() + static_cast<std::ptrdiff_t>(range.end), before);
+  });
+  return std::all_of(sorted.begin(), sorted.end(), [](char ok) { return ok != 0; });
+}
+
 }  // namespace
 
-void sortData(PeopleTable& table) {
+void sortData(PeopleTable& table, std::size_t threads) {
   // readFile lays the rows out in this order already; then this is one look.
   const auto keyBefore = [](const PersonRecord& x, const PersonRecord& y) {
     return x.typeKey < y.typeKey;
   };
-  if (std::is_sorted(table.begin(), table.end(), keyBefore)) return;
+  if (isSortedOnThreads(table, keyBefore, threads)) return;
   std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
     return x.typeKey < y.typeKey;
   });
 }
 
-std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path) {
+namespace {
+
+// labelsSharingANumber over the runs of equal keys in rows [begin, end):
+// the first warning and the count of texts sharing a number.
+struct SharedLabels {
   std::optional<Diagnostic> warning;
-  std::size_t sharing = 0;                 // texts that share their number with another
+  std::size_t sharing = 0;  // texts that share their number with another
+};
+SharedLabels sharedLabelsIn(const PeopleTable& table, std::size_t begin, std::size_t end,
+                            const std::string& path) {
+  SharedLabels found;
   std::vector<const PersonRecord*> texts;  // distinct texts of one run, first seen first
   auto closeRun = [&] {
     if (texts.size() < 2) return;
-    sharing += texts.size();
-    if (warning) return;
+    found.sharing += texts.size();
+    if (found.warning) return;
     const PersonRecord& first = *texts[0];
     const PersonRecord& second = *texts[1];
-    warning = atLine(path, second.line,
-                     "type labels '" + std::string(first.typeLabel) + "' (line " +
-                         std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
-                         "' are both read as type " + std::to_string(first.typeKey));
+    found.warning =
+        atLine(path, second.line,
+               "type labels '" + std::string(first.typeLabel) + "' (line " +
+                   std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
+                   "' are both read as type " + std::to_string(first.typeKey));
   };
-  for (std::size_t j = 0; j < table.size(); ++j) {
+  for (std::size_t j = begin; j < end; ++j) {
     const PersonRecord& record = table[j];
-    if (j == 0 || record.typeKey != table[j - 1].typeKey) {
+    if (j == begin || record.typeKey != table[j - 1].typeKey) {
       closeRun();
       texts.clear();
     }
@@ -88,6 +111,31 @@ std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const s
       if (parseTypeKey(record.typeLabel).value_or(TypeKey{}).hasDigits) texts.push_back(&record);
   }
   closeRun();
+  return found;
+}
+
+}  // namespace
+
+std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path,
+                                               std::size_t threads) {
+  // Ranges of whole runs, one a part, merged in order.
+  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, table.size() / 4096));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i < parts; ++i) {
+    std::size_t cut = std::max(cuts.back(), table.size() * i / parts);
+    while (cut > 0 && cut < table.size() && table[cut].typeKey == table[cut - 1].typeKey) ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(table.size());
+  std::vector<SharedLabels> found(parts);
+  forEachPart(threads, parts,
+              [&](std::size_t i) { found[i] = sharedLabelsIn(table, cuts[i], cuts[i + 1], path); });
+  std::optional<Diagnostic> warning;
+  std::size_t sharing = 0;
+  for (SharedLabels& part : found) {
+    if (!warning) warning = std::move(part.warning);
+    sharing += part.sharing;
+  }
   if (warning)
     warning->message +=
         " (" + std::to_string(sharing) + " label texts share a number with another)";

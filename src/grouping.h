@@ -11,13 +11,16 @@
 namespace tagsnp {
 
 // Sorts the rows by type key, stably: members of a type keep file order.
-void sortData(PeopleTable& table);
+// Checks first (on up to `threads` threads) whether it is so already.
+void sortData(PeopleTable& table, std::size_t threads = 1);
 
 // When two different label texts read as one number (7 and 07), a warning
 // naming the first such two, their lines and the number, and how many label
 // texts share a number with another. `table` is sorted; labels without a
 // number are left to readFile's own warning.
-std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path);
+// Runs are looked at on up to `threads` threads.
+std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path,
+                                               std::size_t threads = 1);
 
 // Counts the runs of equal keys of a sorted table: sets counts.typeNum and
 // castTable.rows[t].memberCount for each type t.

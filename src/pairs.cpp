@@ -83,33 +83,49 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
   pairTable.consensusDiffers = BitMatrix(n);
   pairTable.membersDiffer = BitMatrix();  // made when some pair needs it
   if (n < 2) return;
-  // Rows are filled independently: each thread takes a range of rows and
-  // visits the columns until every row of its range is complete.
-  constexpr std::size_t kRowsPerPart = 64;
-  const std::size_t parts = std::min(threads, (n + kRowsPerPart - 1) / kRowsPerPart);
-  forEachPart(threads, std::max<std::size_t>(parts, 1), [&](std::size_t part) {
-    const Range rows = partOf(n, std::max<std::size_t>(parts, 1), part);
+  // Few types: each thread takes a run of columns into marks of its own,
+  // joined by OR at the end, so that each column is transposed once. Many
+  // types: each thread takes a range of rows and every column it needs.
+  constexpr std::size_t kPrivateMarksBytes = std::size_t{32} << 20;
+  const std::size_t matrixBytes = n * wordsFor(n) * sizeof(Word);
+  const std::size_t parts = std::max<std::size_t>(1, threads);
+  constexpr std::size_t kMostTypesByColumns = 1024;
+  const bool byColumns =
+      parts > 1 && n <= kMostTypesByColumns && matrixBytes * parts <= kPrivateMarksBytes;
+  std::vector<BitMatrix> marks(byColumns ? parts : 0);
+  forEachPart(threads, parts, [&](std::size_t part) {
+    const Range rows = byColumns ? Range{0, n} : partOf(n, parts, part);
+    const Range cols =
+        byColumns ? partOf(columns.columnCount, parts, part) : Range{0, columns.columnCount};
+    if (byColumns) marks[part] = BitMatrix(n);
+    BitMatrix& target = byColumns ? marks[part] : pairTable.consensusDiffers;
     ColumnSplit split(n);
+    ColumnReader reader(columns);
     // Rows that still lack some pair; a complete row gains nothing more.
     std::vector<std::size_t> open(rows.end - rows.begin);
     std::iota(open.begin(), open.end(), rows.begin);
     std::size_t sincePrune = 0;
-    for (std::size_t c = 0; c < columns.columnCount && !open.empty(); ++c) {
-      split.load(columns.column(c));
+    for (std::size_t c = cols.begin; c < cols.end && !open.empty(); ++c) {
+      split.load(reader.column(c));
       if (split.classCount() < 2) continue;
       const Word* definite = split.definiteWords();
       for (std::size_t t : open) {
         if (!split.isDefinite(t)) continue;
-        std::span<Word> row = pairTable.consensusDiffers.row(t);
+        std::span<Word> row = target.row(t);
         orXor(row.data(), definite, split.sameAlleleWords(t), row.size());
       }
       if (++sincePrune == 64) {
         sincePrune = 0;
-        std::erase_if(
-            open, [&](std::size_t t) { return pairTable.consensusDiffers.rowCount(t) == n - 1; });
+        std::erase_if(open, [&](std::size_t t) { return target.rowCount(t) == n - 1; });
       }
     }
   });
+  for (const BitMatrix& mine : marks)
+    for (std::size_t t = 0; t < n; ++t) {
+      std::span<Word> row = pairTable.consensusDiffers.row(t);
+      std::span<const Word> part = mine.row(t);
+      for (std::size_t w = 0; w < row.size(); ++w) row[w] |= part[w];
+    }
 }
 
 namespace {

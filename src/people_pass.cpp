@@ -319,19 +319,15 @@ bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std:
 }
 
 void Part::fold(PassContext& pass, LocalType& type, const char* haplotype) {
-  if (type.own.consensus() != nullptr) {
+  // A row of its own while the budget lasts: no lock, no line shared with
+  // another core; the shared row, under its flag, after that.
+  if (type.own.consensus() != nullptr || privateRows_ < pass.privateRowsAllowed) {
+    if (type.own.consensus() == nullptr) ++privateRows_;
     type.own.add(haplotype, pass.length, arena_);
     return;
   }
   TypeSlot& slot = *type.slot;
-  if (slot.busy.test_and_set(std::memory_order_acquire)) {
-    if (privateRows_ < pass.privateRowsAllowed) {
-      ++privateRows_;
-      type.own.add(haplotype, pass.length, arena_);
-      return;
-    }
-    while (slot.busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-  }
+  while (slot.busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   slot.partial.add(haplotype, pass.length, arena_);
   slot.busy.clear(std::memory_order_release);
 }
@@ -358,6 +354,14 @@ void Part::place(const PassContext& pass, std::size_t firstLine, PeopleTable& ta
     row.line = firstLine + record.line;
     copy[type.cursor - 1] = row;
   }
+}
+
+// Maps the pages of fresh memory at once, rather than one fault at a time.
+void populateForWriting(char* begin, std::size_t size) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(page - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 // The part boundaries after `from`: line starts near equal shares of the rest.
@@ -473,8 +477,15 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
     }
   std::size_t records = 0;
   for (const Part& part : parts) records += part.recordCount();
-  table.resize(records);
-  copy.resize(records);
+  // Fresh pages for the tables are faulted in on every thread first.
+  table.reserve(records);
+  copy.reserve(records);
+  forEachPart(threads, 2 * threads, [&](std::size_t i) {
+    PersonRecord* base = i < threads ? table.data() : copy.data();
+    const Range range = partOf(records * sizeof(PersonRecord), threads, i % threads);
+    populateForWriting(reinterpret_cast<char*>(base) + range.begin, range.end - range.begin);
+  });
+  forEachPart(threads, 2, [&](std::size_t i) { (i == 0 ? table : copy).resize(records); });
   forEachPart(threads, parts.size(),
               [&](std::size_t i) { parts[i].place(pass, firstLineOf[i], table, copy); });
   counts.peopleNum = records;

@@ -9,8 +9,9 @@
 // not depend on how the members are cut into parts or in which order the
 // threads fold them: the result is the unanimous consensus readFile,
 // sortData and Entropy give one after the other, byte for byte. A thread
-// folds into the type's shared row and keeps a private row only where
-// another thread holds that row, within a small budget. Types are found by
+// folds into rows of its own while they fit a small budget (a thirty-second
+// of the file over all threads), then into the types' shared rows, each
+// under a flag; its own rows join the shared ones at the end. Types are found by
 // key and ordered by key afterwards; the records are then placed by type
 // (a counting sort by key, stable: parts in file order, lines in order), so
 // no sort of the records is needed. Errors and warnings are those of the

@@ -16,9 +16,9 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
     t.warnings.push_back(std::move(warning));
   // Stable order by type key (readFile laid the rows out so: a check only).
-  sortData(t.peopleTable);
-  sortData(t.peopleCopy);
-  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path))
+  sortData(t.peopleTable, t.threads);
+  sortData(t.peopleCopy, t.threads);
+  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
     t.warnings.push_back(*merged);
   // One representative per type, and the number of members of each.
   castData1(t.peopleTable, t.castTable);
@@ -29,8 +29,8 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   castData2(t.peopleTable, t.castTable, t.minAgreement, &t.folded, t.threads);
   typeNumber(t.peopleCopy, t.castTable, t.counts);
   const std::size_t n = t.counts.typeNum;
-  // The consensus by column, for the stages that visit columns.
-  t.consensusColumns = transposeConsensus(t.castTable.haplotypes(n), t.threads);
+  // The consensus by column, transposed only where a stage visits a column.
+  t.consensusColumns = consensusByRow(t.castTable.haplotypes(n));
   // Pairs of types told apart by their consensus.
   pairCompare(t.consensusColumns, t.pairTable, n, t.threads);
   // Pairs whose consensus agree, compared member by member.

@@ -50,6 +50,33 @@ ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes
   return columns;
 }
 
+ConsensusColumns consensusByRow(std::span<const std::string_view> haplotypes) {
+  ConsensusColumns columns;
+  columns.typeCount = haplotypes.size();
+  columns.columnCount = haplotypes.empty() ? 0 : haplotypes.front().size();
+  columns.rows.assign(haplotypes.begin(), haplotypes.end());
+  return columns;
+}
+
+std::string_view ColumnReader::column(std::size_t c) {
+  if (columns_.transposed()) return columns_.column(c);
+  const std::size_t n = columns_.typeCount;
+  if (c >= blockStart_ && c < blockStart_ + blockSize_)
+    return {block_.data() + (c - blockStart_) * n, n};
+  constexpr std::size_t kBlock = 64;
+  const bool inOrder = c == next_;
+  blockStart_ = c;
+  blockSize_ = inOrder ? std::min(kBlock, columns_.columnCount - c) : 1;
+  next_ = c + blockSize_;
+  block_.resize(blockSize_ * n);
+  char* out = block_.data();
+  for (std::size_t t = 0; t < n; ++t) {
+    const char* row = columns_.rows[t].data() + c;
+    for (std::size_t k = 0; k < blockSize_; ++k) out[k * n + t] = row[k];
+  }
+  return {block_.data(), n};
+}
+
 ColumnSplit::ColumnSplit(std::size_t typeCount)
     : typeCount_(typeCount),
       words_(wordsFor(typeCount)),
