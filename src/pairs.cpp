@@ -14,37 +14,7 @@
 #include "shared/parallel.h"
 
 namespace tagsnp {
-namespace {
-
-// A fast 64-bit hash of a haplotype; equal hashes are confirmed by memcmp.
-// Four independent lanes, so that the multiplications overlap.
-std::uint64_t hashBytes(std::string_view text) {
-  std::uint64_t lanes[4] = {0x9E3779B97F4A7C15ull ^ text.size(), 0xC2B2AE3D27D4EB4Full,
-                            0x165667B19E3779F9ull, 0x27D4EB2F165667C5ull};
-  auto mix = [](std::uint64_t& hash, std::uint64_t word) {
-    hash = (hash ^ word) * 0xBF58476D1CE4E5B9ull;
-    hash ^= hash >> 31;
-  };
-  std::size_t i = 0;
-  for (; i + 32 <= text.size(); i += 32) {
-    std::uint64_t words[4];
-    std::memcpy(words, text.data() + i, 32);
-    for (int k = 0; k < 4; ++k) mix(lanes[k], words[k]);
-  }
-  for (; i + 8 <= text.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    mix(lanes[0], word);
-  }
-  std::uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
-  mix(lanes[1], tail);
-  std::uint64_t hash = lanes[0];
-  for (int k = 1; k < 4; ++k) mix(hash, lanes[k]);
-  return hash;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::int64_t separatedPairs(std::string_view alleles) {
   // Few types (a wide file of few rows): comparing them pairwise is cheaper
@@ -139,7 +109,8 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
   forEachPart(threads, (rows.size() + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part) {
     const std::size_t end = std::min(rows.size(), (part + 1) * kRowsPerPart);
     for (std::size_t i = part * kRowsPerPart; i < end; ++i)
-      hashes[i] = hashBytes(copy[rows[i]].haplotype);
+      hashes[i] = copy[rows[i]].haplotypeHash != 0 ? copy[rows[i]].haplotypeHash
+                                                   : hashHaplotype(copy[rows[i]].haplotype);
   });
   // Rows by shard (the hash's top bits), in row order within a shard.
   constexpr std::size_t kShardBits = 6;

@@ -22,6 +22,7 @@ namespace tagsnp {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::size_t kLongestHashedInPass = 1024;
 
 bool isBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == kNone; }
 
@@ -156,6 +157,7 @@ struct PartRecord {
   std::uint32_t labelSize = 0;
   std::uint32_t type = 0;  // local type
   std::size_t line = 0;    // local line
+  std::uint64_t hash = 0;  // of the haplotype, when short
 };
 
 // The first of a kind of finding in a part, and how many there were.
@@ -313,7 +315,10 @@ bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std:
   }
   LocalType& type = types_[lastType_];
   ++type.members;
-  records_.push_back({labelStart, static_cast<std::uint32_t>(label.size()), lastType_, lines_});
+  // Short haplotypes are hashed here, while in cache, for the member-level
+  // comparison; long ones cost more to hash than to fetch again if needed.
+  records_.push_back({labelStart, static_cast<std::uint32_t>(label.size()), lastType_, lines_,
+                      pass.length <= kLongestHashedInPass ? hashHaplotype(haplotype) : 0});
   if (pass.fold) fold(pass, type, haplotype.data());
   return true;
 }
@@ -352,6 +357,7 @@ void Part::place(const PassContext& pass, std::size_t firstLine, PeopleTable& ta
     row.typeKey = type.slot->key;
     row.memberCount = 0;
     row.line = firstLine + record.line;
+    row.haplotypeHash = record.hash;
     copy[type.cursor - 1] = row;
   }
 }
