@@ -227,14 +227,7 @@ class Part {
 
 void Part::read(PassContext& pass, bool firstRecordOnly) {
   const std::string_view text = pass.text;
-  // Fault in this part's pages here, on this thread, in one call (the
-  // first record's part reads a line or so).
-  if (pass.file.mapping && end_ > begin_ && !firstRecordOnly) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto from = reinterpret_cast<std::uintptr_t>(text.data() + begin_) & ~(page - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(text.data() + end_);
-    ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ);
-  }
+  // The part's pages are faulted in here, on this thread, as it reads them.
   std::size_t start = begin_;
   while (start < end_) {
     ++lines_;

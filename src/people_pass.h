@@ -3,7 +3,8 @@
 //
 // Design: the text is cut at line boundaries into one part per thread
 // (after the first record, which fixes the haplotype length); each thread
-// faults in its own pages, checks its lines and folds every haplotype into
+// faults in its own pages as it reads them (faster than asking the kernel to
+// populate them part by part, measured), checks its lines and folds every haplotype into
 // its type's consensus. Folding (a column becomes the mask where two
 // haplotypes differ) is commutative and idempotent, so the consensus does
 // not depend on how the members are cut into parts or in which order the
