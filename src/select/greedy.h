@@ -16,8 +16,9 @@ namespace tagsnp {
 Selection greedyCover(const SelectionProblem& problem);
 
 // Meets every open demand of `state` greedily from the `usable` columns;
-// returns the columns in the order taken.
+// returns the columns in the order taken. Gains are computed on up to
+// `threads` threads; the columns taken are the same for any number.
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
-                                const std::vector<char>& usable);
+                                const std::vector<char>& usable, std::size_t threads = 1);
 
 }  // namespace tagsnp

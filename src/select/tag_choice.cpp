@@ -31,6 +31,7 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   problem.minSeparation = options.minSeparation;
   problem.include = options.include;
   problem.exclude = options.exclude;
+  problem.threads = tables.threads;
   Selection selection = options.method == Method::kGreedy
                             ? greedyCover(problem)
                             : minimalCover(problem, options.timeLimitSeconds, options.progress);

@@ -45,4 +45,69 @@ void forEachPart(std::size_t threads, std::size_t parts,
     if (failure) std::rethrow_exception(failure);
 }
 
+ThreadTeam::ThreadTeam(std::size_t threads) {
+  try {
+    for (std::size_t w = 1; w < threads; ++w) helpers_.emplace_back([this] { work(); });
+  } catch (...) {
+    // Fewer threads: the caller does more.
+  }
+}
+
+ThreadTeam::~ThreadTeam() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+void ThreadTeam::runParts() {
+  for (std::size_t i; (i = next_.fetch_add(1)) < parts_;) {
+    try {
+      (*job_)(i);
+    } catch (...) {
+      failures_[i] = std::current_exception();
+    }
+  }
+}
+
+void ThreadTeam::work() {
+  std::size_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> hold(mutex_);
+      wake_.wait(hold, [&] { return stopping_ || generation_ != seen; });
+      if (stopping_) return;
+      seen = generation_;
+    }
+    runParts();
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (--busy_ == 0) finished_.notify_one();
+  }
+}
+
+void ThreadTeam::forEachPart(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  if (parts == 0) return;
+  if (helpers_.empty() || parts == 1) {
+    for (std::size_t i = 0; i < parts; ++i) part(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    job_ = &part;
+    parts_ = parts;
+    next_ = 0;
+    failures_.assign(parts, nullptr);
+    busy_ = helpers_.size();
+    ++generation_;
+  }
+  wake_.notify_all();
+  runParts();
+  std::unique_lock<std::mutex> hold(mutex_);
+  finished_.wait(hold, [&] { return busy_ == 0; });
+  for (const std::exception_ptr& failure : failures_)
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace tagsnp
