@@ -102,8 +102,8 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       ->type_name("F");
   std::string threads = "0";
   app.add_option("--threads", threads,
-                 "threads to read and compare with (default: every core); the report is the "
-                 "same for any number")
+                 "threads to read and compare with (default: every core, fewer for a small "
+                 "file); every output is the same for any number")
       ->check(numberFrom(1, 4096))
       ->type_name("N");
   app.add_flag("-v,--verbose", options.verbose,

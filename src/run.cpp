@@ -85,7 +85,13 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!people || !names) return ExitStatus::kFailure;
   RunTables tables;
   tables.minAgreement = options.minAgreement;
-  tables.threads = threadsFor(options.threads);
+  // By default every core, but no more threads than the people file has
+  // pieces worth one: starting a thread costs more than reading a small file.
+  constexpr std::size_t kBytesPerThread = std::size_t{8} << 20;
+  tables.threads = options.threads > 0
+                       ? options.threads
+                       : std::min(threadsFor(0), std::max<std::size_t>(
+                                                     1, people->text().size() / kBytesPerThread));
   runStages(*people, *names, tables);
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)
