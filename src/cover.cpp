@@ -27,7 +27,7 @@ namespace {
 
 // Pairs each column tells apart, counted from the row-major consensus: per
 // column, how many types carry each of a few alleles (the definite alleles
-// of a few sample rows), in blocks of columns. A column holding another
+// in the first columns of a few sample rows), in blocks of columns. A column holding another
 // definite allele is counted from its transposed column instead.
 void countPairs(std::span<const std::string_view> consensus, const ConsensusColumns& columns,
                 std::vector<SnpCover>& snpTable, std::size_t threads) {
@@ -35,13 +35,12 @@ void countPairs(std::span<const std::string_view> consensus, const ConsensusColu
   const std::size_t length = columns.columnCount;
   constexpr std::size_t kMostAlleles = 6;
   std::vector<char> alleles;
+  constexpr std::size_t kSampled = 4096;  // columns of each sample row looked at
   for (std::size_t t : {std::size_t{0}, n / 2, n - 1})
-    for (char allele : consensus[t])
-      if (allele != kMaskCharacter &&
-          std::find(alleles.begin(), alleles.end(), allele) == alleles.end()) {
+    for (char allele : consensus[t].substr(0, kSampled))
+      if (allele != kMaskCharacter && alleles.size() < kMostAlleles &&
+          std::find(alleles.begin(), alleles.end(), allele) == alleles.end())
         alleles.push_back(allele);
-        if (alleles.size() == kMostAlleles) break;
-      }
   const std::size_t kinds = alleles.size() + 1;  // and the mask
   alleles.push_back(kMaskCharacter);
   constexpr std::size_t kBlock = 2048;

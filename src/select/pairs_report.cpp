@@ -17,7 +17,7 @@ std::string_view nameOf(const RunTables& tables, int column) {
 }
 
 // Pairs of one batch, about this many, are made at once.
-constexpr std::size_t kPairsPerBatch = 1 << 14;
+constexpr std::size_t kPairsPerBatch = 1 << 12;
 
 }  // namespace
 
@@ -68,13 +68,14 @@ void pairsTableInPieces(const RunTables& tables, const std::vector<int>& exclude
   // while it is in cache.
   constexpr std::size_t kBlock = 8;
   std::vector<std::string> texts;
+  ThreadTeam team(threads);
   for (std::size_t a = 0; a < n;) {
     // A batch of types a whose rows hold about kPairsPerBatch pairs a thread.
     std::size_t end = a;
     for (std::size_t pairs = 0; end < n && pairs < kPairsPerBatch * threads; ++end)
       pairs += n - 1 - end;
     texts.assign(end - a, std::string());
-    forEachPart(threads, (end - a + kBlock - 1) / kBlock, [&](std::size_t block) {
+    team.forEachPart((end - a + kBlock - 1) / kBlock, [&](std::size_t block) {
       const std::size_t first = a + block * kBlock;
       const std::size_t last = std::min(end, first + kBlock);
       for (std::size_t b = first + 1; b < n; ++b)
