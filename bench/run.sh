@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Benchmark of tagsnp against `wc -l` on the same people file.
+# Benchmark of tagsnp against `wc -l` and a memchr newline count
+# (tagsnp-newlines) on the same people file, on one thread and on all.
 #
-#   bench/run.sh [--quick] [BUILD_DIR]
+#   bench/run.sh [--quick | --goals] [BUILD_DIR]
 #
 # BUILD_DIR (default: build/ under the repository) must hold, in bin/, tagsnp,
-# tagsnp-genpanel and, for the report identity check, tagsnp-literal; any that
-# is missing is built there. TAGSNP_BIN replaces the tagsnp under test,
+# tagsnp-genpanel, tagsnp-newlines and, for the report identity check,
+# tagsnp-literal; any that is missing is built there. Each timed round runs
+# tagsnp --threads 1, tagsnp with every core, `wc -l` and the newline count
+# one after the other, so that load from elsewhere falls on all of them; the
+# figures are medians and ratios of medians. TAGSNP_BIN replaces the tagsnp under test,
 # BENCH_RUNS the number of timed runs (default 5, at least 5 for the report),
 # BENCH_TIMEOUT the limit in seconds for one tagsnp run (default 900).
 #
+# --goals stops after the panels of the goals (reference panel, T = 2,000,
+# mutation 0.2, short haplotypes, greedy and --pairs), skipping the growth
+# table and the hard shapes.
 # --quick runs one small panel of each shape once with the identity check
 # (the CI smoke test). The exit status is 1 when tagsnp fails or a report
 # differs from the literal reference, 2 on a usage error.
@@ -17,10 +24,12 @@ set -euo pipefail
 program=bench/run.sh
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 quick=0
+goals_only=0
 build_dir=
 for arg in "$@"; do
   case $arg in
     --quick) quick=1 ;;
+    --goals) goals_only=1 ;;
     -*) echo "$program: error: unknown option $arg" >&2; exit 2 ;;
     *)
       if [[ -n $build_dir ]]; then echo "$program: error: more than one BUILD_DIR" >&2; exit 2; fi
@@ -39,6 +48,7 @@ die() { echo "$program: error: $*" >&2; exit 1; }
 missing=()
 [[ -n ${TAGSNP_BIN:-} || -x $build_dir/bin/tagsnp ]] || missing+=(tagsnp)
 [[ -x $build_dir/bin/tagsnp-genpanel ]] || missing+=(tagsnp-genpanel)
+[[ -x $build_dir/bin/tagsnp-newlines ]] || missing+=(tagsnp-newlines)
 [[ -x $build_dir/bin/tagsnp-literal ]] || missing+=(tagsnp-literal)
 if ((${#missing[@]})); then
   echo "building ${missing[*]} in $build_dir" >&2
@@ -47,6 +57,8 @@ if ((${#missing[@]})); then
 fi
 tagsnp=$(realpath "${TAGSNP_BIN:-$build_dir/bin/tagsnp}")
 genpanel=$(realpath "$build_dir/bin/tagsnp-genpanel")
+newlines=$(realpath "$build_dir/bin/tagsnp-newlines")
+cores=$(nproc)
 literal=$(realpath "$build_dir/bin/tagsnp-literal")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-bench.XXXXXX")
@@ -67,11 +79,15 @@ time_once() {
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-peak_rss_kb() {
-  local dir=$1 people=$2 names=$3
-  (cd "$dir" && timeout "$run_limit" /usr/bin/time -v "$tagsnp" "$people" "$names" 2>"$dir/time.txt" >/dev/null) || true
+peak_rss_kb() {  # DIR ARGS...: peak RSS of tagsnp ARGS
+  local dir=$1; shift
+  (cd "$dir" && timeout "$run_limit" /usr/bin/time -v "$tagsnp" "$@" 2>"$dir/time.txt" >/dev/null) || true
   awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt"
 }
+
+ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "-"; else printf "%.2f", a / b }'; }
+# verdict VALUE LIMIT: "met" when VALUE <= LIMIT.
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v ~ /^[0-9.]+$/ && v + 0 <= l + 0) ? "met" : "NOT met" }'; }
 
 # Byte-identical reports of tagsnp and the literal reference on one panel.
 check_identity() {
@@ -88,25 +104,25 @@ check_identity() {
   fi
 }
 
-# measure NAME SHAPE N L T MUTATION: generates the panel and sets the globals
-# file_mb tool_s wc_s ratio rss_mb rss_ratio identity.
+# measure NAME SHAPE N L T MUTATION [keep]: generates the panel and sets the
+# globals file_mb one_s all_s wc_s nl_s one_wc all_wc one_nl all_nl rss_mb
+# rss_ratio identity; with "keep" the panel stays (as $people, $names).
 measure() {
-  local name=$1 shape=$2 n=$3 l=$4 t=$5 m=$6
+  local name=$1 shape=$2 n=$3 l=$4 t=$5 m=$6 keep=${7:-}
   local dir=$work/$name
   mkdir -p "$dir"
   "$genpanel" --haplotypes "$n" --snps "$l" --types "$t" --mutation "$m" --seed 1 --shape "$shape" "$dir/panel"
-  local people=$dir/panel.people.txt names=$dir/panel.names.txt
+  people=$dir/panel.people.txt names=$dir/panel.names.txt panel_dir=$dir
   local bytes; bytes=$(stat -c %s "$people")
   file_mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
-  local repeats=$runs
-  ((quick)) && repeats=1
 
   # Warm-up (page cache, and the run whose report is checked).
   local first; first=$(time_once "$dir" "$tagsnp" "$people" "$names")
   time_once "$dir" wc -l "$people" >/dev/null
   identity=-
+  one_s=-; all_s=-; wc_s=-; nl_s=-; one_wc=-; all_wc=-; one_nl=-; all_nl=-; rss_mb=-; rss_ratio=-
   if [[ $first == fail || $first == timeout ]]; then
-    tool_s=$first; wc_s=-; ratio=-; rss_mb=-; rss_ratio=-
+    all_s=$first
     if [[ $first == fail ]]; then
       echo "  tagsnp failed on $name:" >&2
       tail -n 5 "$dir/stderr.txt" >&2
@@ -119,60 +135,102 @@ measure() {
     if check_identity "$dir" "$people" "$names"; then identity=same; else identity=DIFFERS; failures=$((failures + 1)); fi
   fi
 
-  local tool_times=() wc_times=() i sample
-  if ((quick)); then
-    tool_times=("$first")
-    wc_times=("$(time_once "$dir" wc -l "$people")")
+  local one=() all=() wc=() nl=() i sample repeats=$runs
+  ((quick)) && repeats=1
+  for ((i = 0; i < repeats; i++)); do
+    one+=("$(time_once "$dir" "$tagsnp" --threads 1 "$people" "$names")")
+    sample=$(time_once "$dir" "$tagsnp" "$people" "$names")
+    [[ $sample == fail ]] && { echo "  tagsnp failed on $name" >&2; failures=$((failures + 1)); }
+    all+=("$sample")
+    wc+=("$(time_once "$dir" wc -l "$people")")
+    nl+=("$(time_once "$dir" "$newlines" "$people")")
+  done
+  if printf '%s\n' "${one[@]}" "${all[@]}" | grep -qvE '^[0-9.]+$'; then
+    all_s=timeout
   else
-    for ((i = 0; i < repeats; i++)); do
-      sample=$(time_once "$dir" "$tagsnp" "$people" "$names")
-      [[ $sample == fail ]] && { echo "  tagsnp failed on $name" >&2; failures=$((failures + 1)); }
-      tool_times+=("$sample")
-      wc_times+=("$(time_once "$dir" wc -l "$people")")
-    done
+    one_s=$(median "${one[@]}"); all_s=$(median "${all[@]}")
   fi
-  if printf '%s\n' "${tool_times[@]}" | grep -qvE '^[0-9.]+$'; then
-    tool_s=timeout; ratio=-
-  else
-    tool_s=$(median "${tool_times[@]}")
-  fi
-  wc_s=$(median "${wc_times[@]}")
-  [[ $tool_s == timeout ]] || ratio=$(awk -v a="$tool_s" -v b="$wc_s" 'BEGIN { printf "%.2f", (b > 0) ? a / b : 0 }')
+  wc_s=$(median "${wc[@]}"); nl_s=$(median "${nl[@]}")
+  one_wc=$(ratio_of "$one_s" "$wc_s"); all_wc=$(ratio_of "$all_s" "$wc_s")
+  one_nl=$(ratio_of "$one_s" "$nl_s"); all_nl=$(ratio_of "$all_s" "$nl_s")
 
   local rss_kb; rss_kb=$(peak_rss_kb "$dir" "$people" "$names")
   rss_mb=$(awk -v k="${rss_kb:-0}" 'BEGIN { printf "%.1f", k * 1024 / 1e6 }')
   rss_ratio=$(awk -v k="${rss_kb:-0}" -v b="$bytes" 'BEGIN { printf "%.3f", k * 1024 / b }')
-  rm -f "$people"   # large panels are not kept
+  [[ $keep == keep ]] || rm -f "$people"   # large panels are not kept
 }
 
-row() {  # label columns, then the measured ones
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$@" "$file_mb" "$tool_s" "$wc_s" "$ratio" "$rss_mb" "$rss_ratio" "$identity"
+# Median seconds of tagsnp ARGS in the last measured panel's directory.
+time_tagsnp() {
+  local times=() i repeats=$runs
+  ((quick)) && repeats=1
+  for ((i = 0; i < repeats; i++)); do times+=("$(time_once "$panel_dir" "$tagsnp" "$@")"); done
+  if printf '%s\n' "${times[@]}" | grep -qvE '^[0-9.]+$'; then echo fail; else median "${times[@]}"; fi
 }
+
+header='| file MB | 1 thread s | all s | wc -l s | memchr s | 1 thread / wc | all / wc | 1 thread / memchr | all / memchr | peak RSS MB | RSS/file | report |'
+rule='|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|'
+row() {  # label columns, then the measured ones
+  printf '| %s ' "$@"
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$file_mb" "$one_s" "$all_s" "$wc_s" "$nl_s" "$one_wc" "$all_wc" "$one_nl" "$all_nl" "$rss_mb" "$rss_ratio" "$identity"
+}
+
+echo "Machine: $cores cores; 'all' is tagsnp's default, every core ($cores threads)."
+echo
 
 if ((quick)); then
-  echo "| shape | N | L | T | file MB | tagsnp s | wc -l s | ratio | peak RSS MB | RSS/file | report |"
-  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  echo "| shape | N | L | T $header"
+  echo "|---|---|---|---$rule"
   for shape_args in "random 400 300 20 0.01" "masked-pair 100 200 2 0" "singletons 100 200 100 0.01" \
               "one-type 100 200 1 0.01" "all-masked 120 150 6 0" "masked-pair 4 100000 2 0"; do
     read -r shape n l t m <<<"$shape_args"
     measure "quick-$shape" "$shape" "$n" "$l" "$t" "$m"
-    if [[ $identity == - && $tool_s != fail ]]; then echo "  no identity check on $shape" >&2; failures=$((failures + 1)); fi
+    if [[ $identity == - && $all_s != fail ]]; then echo "  no identity check on $shape" >&2; failures=$((failures + 1)); fi
     row "$shape" "$n" "$l" "$t"
   done
   ((failures == 0)) || die "$failures check(s) failed"
   exit 0
 fi
 
-echo "## Target panel (N=20000, L=10000, T=400, mutation 0.002), median of $runs runs"
+echo "## Goals, median of $runs runs"
+echo "| panel | N | L | T $header"
+echo "|---|---|---|---$rule"
+goals=()
 measure target random 20000 10000 400 0.002
-declare -A cached=([20000x10000x400]="$file_mb|$tool_s|$wc_s|$ratio|$rss_mb|$rss_ratio|$identity")
-echo "tagsnp $tool_s s, wc -l $wc_s s, ratio $ratio (target <= 3): $(awk -v r="$ratio" 'BEGIN { print (r != "-" && r + 0 <= 3) ? "met" : "NOT met" }')"
-echo "peak RSS $rss_mb MB, file $file_mb MB, RSS/file $rss_ratio (target <= 1.25): $(awk -v r="$rss_ratio" 'BEGIN { print (r != "-" && r + 0 <= 1.25) ? "met" : "NOT met" }')"
+row "reference" 20000 10000 400
+declare -A cached=([20000x10000x400]="$file_mb|$one_s|$all_s|$wc_s|$nl_s|$one_wc|$all_wc|$one_nl|$all_nl|$rss_mb|$rss_ratio|$identity")
+goals+=("reference panel, all threads <= 1.0x wc -l: $all_wc, $(verdict "$all_wc" 1.0)")
+goals+=("reference panel, 1 thread <= 1.8x wc -l: $one_wc, $(verdict "$one_wc" 1.8)")
+goals+=("reference panel, peak RSS <= 1.1x the file: $rss_ratio, $(verdict "$rss_ratio" 1.1)")
+measure t2000 random 20000 10000 2000 0.002 keep
+row "T = 2,000" 20000 10000 2000
+cached[20000x10000x2000]="$file_mb|$one_s|$all_s|$wc_s|$nl_s|$one_wc|$all_wc|$one_nl|$all_nl|$rss_mb|$rss_ratio|$identity"
+goals+=("T = 2,000, all threads <= 1.5x wc -l: $all_wc, $(verdict "$all_wc" 1.5)")
+greedy_s=$(time_tagsnp --method greedy "$people" "$names")
+goals+=("greedy at T = 2,000 (all threads) under 1 s: $greedy_s s, $(verdict "$greedy_s" 0.999)")
+pairs_s=$(time_tagsnp --pairs pairs.tsv "$people" "$names")
+pairs_kb=$(peak_rss_kb "$panel_dir" --pairs pairs.tsv "$people" "$names")
+plain_kb=$(peak_rss_kb "$panel_dir" "$people" "$names")
+pairs_mb=$(awk -v b="$(stat -c %s "$panel_dir/pairs.tsv")" 'BEGIN { printf "%.1f", b / 1e6 }')
+extra_mb=$(awk -v p="$pairs_kb" -v q="$plain_kb" 'BEGIN { printf "%.1f", (p - q) * 1024 / 1e6 }')
+goals+=("--pairs at T = 2,000 (all threads) under 1 s: $pairs_s s, $(verdict "$pairs_s" 0.999)")
+goals+=("--pairs memory independent of its rows: $extra_mb MB above the run without it for a $pairs_mb MB table, $(awk -v e="$extra_mb" -v p="$pairs_mb" 'BEGIN { print (e + 0 <= 0.1 * p) ? "met" : "NOT met" }')")
+rm -f "$people" "$panel_dir/pairs.tsv"
+measure mutation random 20000 10000 400 0.2
+row "mutation 0.2" 20000 10000 400
+goals+=("mutation 0.2, all threads <= 1.5x wc -l: $all_wc, $(verdict "$all_wc" 1.5)")
+measure short random 1000000 200 400 0.002
+row "short haplotypes" 1000000 200 400
+goals+=("N = 1,000,000 x L = 200, all threads <= 3x wc -l: $all_wc, $(verdict "$all_wc" 3)")
+goals+=("tagsnp-panel <= 1.0x bcftools query, peak memory <= 1.2x its people file: not measured here")
 echo
+printf '%s\n' "${goals[@]/#/- }"
+echo
+((goals_only)) && { ((failures == 0)) || die "$failures check(s) failed"; exit 0; }
 
 echo "## Growth (random shape, mutation 0.002), median of $runs runs"
-echo "| N | L | T | file MB | tagsnp s | wc -l s | ratio | peak RSS MB | RSS/file | report |"
-echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| N | L | T $header"
+echo "|---|---|---$rule"
 for n in 2000 20000 50000; do
   for l in 1000 10000 30000; do
     for t in 50 400 2000; do
@@ -180,19 +238,19 @@ for n in 2000 20000 50000; do
       (( n * (l + 6) <= 1550000000 )) || continue
       key=${n}x${l}x${t}
       if [[ -n ${cached[$key]:-} ]]; then
-        IFS='|' read -r file_mb tool_s wc_s ratio rss_mb rss_ratio identity <<<"${cached[$key]}"
+        IFS='|' read -r file_mb one_s all_s wc_s nl_s one_wc all_wc one_nl all_nl rss_mb rss_ratio identity <<<"${cached[$key]}"
       else
         measure "growth-$key" random "$n" "$l" "$t" 0.002
       fi
-      printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$n" "$l" "$t" "$file_mb" "$tool_s" "$wc_s" "$ratio" "$rss_mb" "$rss_ratio" "$identity"
+      row "$n" "$l" "$t"
     done
   done
 done
 echo
 
 echo "## Hard shapes, median of $runs runs"
-echo "| shape | N | L | T | file MB | tagsnp s | wc -l s | ratio | peak RSS MB | RSS/file | report |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| shape | N | L | T $header"
+echo "|---|---|---|---$rule"
 for shape_args in "masked-pair 10000 10000 2 0" "singletons 20000 10000 20000 0.002" \
             "one-type 20000 10000 1 0.002" "all-masked 20000 10000 400 0" \
             "one-type 2 50000000 1 0.002" "masked-pair 4 20000000 2 0"; do

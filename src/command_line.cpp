@@ -56,7 +56,10 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       ->check(numberFrom(1e-3, std::numeric_limits<double>::max()))
       ->type_name("SECONDS");
   std::string threads = "0";
-  app.add_option("--threads", threads, "minimal: threads to search with (default 0: one per core)")
+  app.add_option("--threads", threads,
+                 "threads to read, compare and rank with, and for the minimal method's "
+                 "restarts (default 0: every core; reading takes one per 8 MB of people "
+                 "file); every output but a timed-out minimal search is the same for any N")
       ->check(numberFrom(0, 4096))
       ->type_name("N");
   std::string seed = "1";
@@ -139,6 +142,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
     options.selection.seed = std::stoull(seed);
     options.selection.minSeparation = std::stoi(minSeparation);
     options.minAgreement = std::stod(minAgreement);
+    options.threads = static_cast<std::size_t>(std::stoul(threads));
     if (options.selection.method == Method::kPrefix &&
         (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
       throw CLI::ValidationError("--min-separation, --include and --exclude",

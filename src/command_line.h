@@ -28,6 +28,7 @@ struct CommandLine {
   bool quiet = false;  // no warnings
   MethodOptions selection;
   double minAgreement = 1.0;  // the consensus' fraction (Entropy)
+  std::size_t threads = 0;    // 0: every core
 };
 
 // The options, or the exit status to stop with: kOk after --help or

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <bit>
 
+#include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/kernels.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 
@@ -13,8 +16,69 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
   snpTable.clear();
   if (columns.typeCount == 0) return;
   snpTable.resize(columns.columnCount);
+  ColumnReader reader(columns);
   for (std::size_t c = 0; c < columns.columnCount; ++c)
-    snpTable[c] = {static_cast<int>(c), separatedPairs(columns.column(c))};
+    snpTable[c] = {static_cast<int>(c), separatedPairs(reader.column(c))};
+  sortData1(snpTable);
+  setCoverHelp(columns, pairTable, snpTable, tagNum);
+}
+
+namespace {
+
+// Pairs each column tells apart, counted from the row-major consensus: per
+// column, how many types carry each of a few alleles (the definite alleles
+// in the first columns of a few sample rows), in blocks of columns. A column holding another
+// definite allele is counted from its transposed column instead.
+void countPairs(std::span<const std::string_view> consensus, const ConsensusColumns& columns,
+                std::vector<SnpCover>& snpTable, std::size_t threads) {
+  const std::size_t n = consensus.size();
+  const std::size_t length = columns.columnCount;
+  constexpr std::size_t kMostAlleles = 6;
+  std::vector<char> alleles;
+  constexpr std::size_t kSampled = 4096;  // columns of each sample row looked at
+  for (std::size_t t : {std::size_t{0}, n / 2, n - 1})
+    for (char allele : consensus[t].substr(0, kSampled))
+      if (allele != kMaskCharacter && alleles.size() < kMostAlleles &&
+          std::find(alleles.begin(), alleles.end(), allele) == alleles.end())
+        alleles.push_back(allele);
+  const std::size_t kinds = alleles.size() + 1;  // and the mask
+  alleles.push_back(kMaskCharacter);
+  constexpr std::size_t kBlock = 2048;
+  forEachPart(threads, (length + kBlock - 1) / kBlock, [&](std::size_t part) {
+    const std::size_t begin = part * kBlock;
+    const std::size_t size = std::min(length, begin + kBlock) - begin;
+    ColumnReader reader(columns);
+    std::vector<std::uint32_t> counts(kinds * kBlock, 0);
+    for (std::size_t t = 0; t < n; ++t)
+      for (std::size_t k = 0; k < kinds; ++k)
+        countAllele(counts.data() + k * kBlock, consensus[t].data() + begin, alleles[k], size);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::size_t c = begin + i;
+      const std::int64_t definite = static_cast<std::int64_t>(n) - counts[(kinds - 1) * kBlock + i];
+      std::int64_t counted = 0;
+      std::int64_t samePairs = 0;
+      for (std::size_t k = 0; k + 1 < kinds; ++k) {
+        const std::int64_t carriers = counts[k * kBlock + i];
+        counted += carriers;
+        samePairs += carriers * (carriers - 1) / 2;
+      }
+      const std::int64_t pairs = counted == definite ? definite * (definite - 1) / 2 - samePairs
+                                                     : separatedPairs(reader.column(c));
+      snpTable[c] = {static_cast<int>(c), pairs};
+    }
+  });
+}
+
+}  // namespace
+
+void setCover(std::span<const std::string_view> consensus, const ConsensusColumns& columns,
+              const PairTable& pairTable, std::vector<SnpCover>& snpTable, int& tagNum,
+              std::size_t threads) {
+  tagNum = 0;
+  snpTable.clear();
+  if (columns.typeCount == 0) return;
+  snpTable.resize(columns.columnCount);
+  countPairs(consensus, columns, snpTable, threads);
   sortData1(snpTable);
   setCoverHelp(columns, pairTable, snpTable, tagNum);
 }
@@ -42,23 +106,19 @@ void setCoverHelp(const ConsensusColumns& columns, const PairTable& pairTable,
     openBits += open[t];
   }
   ColumnSplit split(n);
+  ColumnReader reader(columns);
   for (;;) {
     auto taken = static_cast<std::size_t>(tagNum);
     if (taken >= snpTable.size() || (openBits > 0 && snpTable[taken].pairCount == 0))
       throw Error("the ranked SNPs ran out before every pair of types was told apart");
-    split.load(columns.column(static_cast<std::size_t>(snpTable[taken].column)));
+    split.load(reader.column(static_cast<std::size_t>(snpTable[taken].column)));
     if (split.classCount() >= 2) {
       const Word* definite = split.definiteWords();
       for (std::size_t t = 0; t < n && openBits > 0; ++t) {
         if (open[t] == 0 || !split.isDefinite(t)) continue;
         std::span<Word> row = uncovered.row(t);
-        const Word* sameAllele = split.sameAlleleWords(t);
-        std::size_t cleared = 0;
-        for (std::size_t w = 0; w < row.size(); ++w) {
-          const Word covered = definite[w] ^ sameAllele[w];
-          cleared += static_cast<std::size_t>(std::popcount(row[w] & covered));
-          row[w] &= ~covered;
-        }
+        const std::size_t cleared =
+            clearXor(row.data(), definite, split.sameAlleleWords(t), row.size());
         open[t] -= cleared;
         openBits -= cleared;
       }

@@ -3,6 +3,8 @@
 // differ is told apart (a fixed-order prefix cover, not a greedy one).
 #pragma once
 
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "pairs.h"
@@ -15,6 +17,12 @@ namespace tagsnp {
 // empty. Throws Error if the ranking runs out before the cover is done.
 void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
               std::vector<SnpCover>& snpTable, int& tagNum);
+// The same ranking, its counts taken from the row-major consensus (the
+// columns' own only where a column holds an uncommon allele), on up to
+// `threads` threads.
+void setCover(std::span<const std::string_view> consensus, const ConsensusColumns& columns,
+              const PairTable& pairTable, std::vector<SnpCover>& snpTable, int& tagNum,
+              std::size_t threads);
 
 // Sorts by pairCount, highest first; equal counts by column, which is the
 // order setCover makes them in.

@@ -1,9 +1,13 @@
 #include "grouping.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "io.h"
+#include "people_pass.h"
 #include "shared/alleles.h"
+#include "shared/kernels.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
@@ -44,32 +48,60 @@ void qualifiedConsensus(std::span<const PersonRecord> members, double minAgreeme
     if (static_cast<double>(votes[c]) < needed) out[c] = kMaskCharacter;
 }
 
+template <typename Before>
+bool isSortedOnThreads(const PeopleTable& table, Before before, std::size_t threads) {
+  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, table.size() / 65536));
+  std::vector<char> sorted(parts, 1);
+  forEachPart(threads, parts, [&](std::size_t i) {
+    const Range range = partOf(table.size(), parts, i);
+    // Each range also checks the pair across its start.
+    const std::size_t from = range.begin > 0 ? range.begin - 1 : 0;
+    sorted[i] = std::is_sorted(table.begin() + static_cast<std::ptrdiff_t>(from),
+                               table.begin() + static_cast<std::ptrdiff_t>(range.end), before);
+  });
+  return std::all_of(sorted.begin(), sorted.end(), [](char ok) { return ok != 0; });
+}
+
 }  // namespace
 
-void sortData(PeopleTable& table) {
+void sortData(PeopleTable& table, std::size_t threads) {
+  // readFile lays the rows out in this order already; then this is one look.
+  const auto keyBefore = [](const PersonRecord& x, const PersonRecord& y) {
+    return x.typeKey < y.typeKey;
+  };
+  if (isSortedOnThreads(table, keyBefore, threads)) return;
   std::stable_sort(table.begin(), table.end(), [](const PersonRecord& x, const PersonRecord& y) {
     return x.typeKey < y.typeKey;
   });
 }
 
-std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path) {
+namespace {
+
+// labelsSharingANumber over the runs of equal keys in rows [begin, end):
+// the first warning and the count of texts sharing a number.
+struct SharedLabels {
   std::optional<Diagnostic> warning;
-  std::size_t sharing = 0;                 // texts that share their number with another
+  std::size_t sharing = 0;  // texts that share their number with another
+};
+SharedLabels sharedLabelsIn(const PeopleTable& table, std::size_t begin, std::size_t end,
+                            const std::string& path) {
+  SharedLabels found;
   std::vector<const PersonRecord*> texts;  // distinct texts of one run, first seen first
   auto closeRun = [&] {
     if (texts.size() < 2) return;
-    sharing += texts.size();
-    if (warning) return;
+    found.sharing += texts.size();
+    if (found.warning) return;
     const PersonRecord& first = *texts[0];
     const PersonRecord& second = *texts[1];
-    warning = atLine(path, second.line,
-                     "type labels '" + std::string(first.typeLabel) + "' (line " +
-                         std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
-                         "' are both read as type " + std::to_string(first.typeKey));
+    found.warning =
+        atLine(path, second.line,
+               "type labels '" + std::string(first.typeLabel) + "' (line " +
+                   std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
+                   "' are both read as type " + std::to_string(first.typeKey));
   };
-  for (std::size_t j = 0; j < table.size(); ++j) {
+  for (std::size_t j = begin; j < end; ++j) {
     const PersonRecord& record = table[j];
-    if (j == 0 || record.typeKey != table[j - 1].typeKey) {
+    if (j == begin || record.typeKey != table[j - 1].typeKey) {
       closeRun();
       texts.clear();
     }
@@ -79,6 +111,31 @@ std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const s
       if (parseTypeKey(record.typeLabel).value_or(TypeKey{}).hasDigits) texts.push_back(&record);
   }
   closeRun();
+  return found;
+}
+
+}  // namespace
+
+std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const std::string& path,
+                                               std::size_t threads) {
+  // Ranges of whole runs, one a part, merged in order.
+  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, table.size() / 4096));
+  std::vector<std::size_t> cuts{0};
+  for (std::size_t i = 1; i < parts; ++i) {
+    std::size_t cut = std::max(cuts.back(), table.size() * i / parts);
+    while (cut > 0 && cut < table.size() && table[cut].typeKey == table[cut - 1].typeKey) ++cut;
+    cuts.push_back(cut);
+  }
+  cuts.push_back(table.size());
+  std::vector<SharedLabels> found(parts);
+  forEachPart(threads, parts,
+              [&](std::size_t i) { found[i] = sharedLabelsIn(table, cuts[i], cuts[i + 1], path); });
+  std::optional<Diagnostic> warning;
+  std::size_t sharing = 0;
+  for (SharedLabels& part : found) {
+    if (!warning) warning = std::move(part.warning);
+    sharing += part.sharing;
+  }
   if (warning)
     warning->message +=
         " (" + std::to_string(sharing) + " label texts share a number with another)";
@@ -100,40 +157,45 @@ void castData1(const PeopleTable& table, CastTable& castTable) {
 }
 
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
-                          std::span<const std::int64_t> groupSizes, double minAgreement) {
+                          std::span<const std::int64_t> groupSizes, double minAgreement,
+                          std::size_t threads) {
   if (rows.empty()) return {};
   const std::size_t length = rows.front().haplotype.size();
   std::vector<char> consensus(groupSizes.size() * length);
-  std::vector<unsigned char> disagree(length);
-  std::size_t row = 0;
-  for (std::size_t g = 0; g < groupSizes.size(); ++g) {
-    if (minAgreement < kUnanimous) {
-      qualifiedConsensus(rows.subspan(row, static_cast<std::size_t>(groupSizes[g])), minAgreement,
-                         consensus.data() + g * length);
-      row += static_cast<std::size_t>(groupSizes[g]);
-      continue;
-    }
-    const char* first = rows[row].haplotype.data();
-    std::fill(disagree.begin(), disagree.end(), 0);
-    for (std::int64_t k = 1; k < groupSizes[g]; ++k) {
-      const char* member = rows[row + static_cast<std::size_t>(k)].haplotype.data();
-      for (std::size_t c = 0; c < length; ++c) disagree[c] |= member[c] != first[c];
-    }
+  std::vector<std::size_t> firstRow(groupSizes.size() + 1, 0);
+  for (std::size_t g = 0; g < groupSizes.size(); ++g)
+    firstRow[g + 1] = firstRow[g] + static_cast<std::size_t>(groupSizes[g]);
+  // Each group writes only its own row, so groups run on any thread.
+  forEachPart(threads, groupSizes.size(), [&](std::size_t g) {
+    const std::size_t row = firstRow[g];
+    const auto size = static_cast<std::size_t>(groupSizes[g]);
     char* out = consensus.data() + g * length;
-    for (std::size_t c = 0; c < length; ++c) out[c] = disagree[c] ? kMaskCharacter : first[c];
-    row += static_cast<std::size_t>(groupSizes[g]);
-  }
+    if (minAgreement < kUnanimous) {
+      qualifiedConsensus(rows.subspan(row, size), minAgreement, out);
+      return;
+    }
+    std::memcpy(out, rows[row].haplotype.data(), length);
+    for (std::size_t k = 1; k < size; ++k) foldMember(out, rows[row + k].haplotype.data(), length);
+  });
   return consensus;
 }
 
-void castData2(PeopleTable& table, CastTable& castTable, double minAgreement) {
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
+               const FoldedConsensus* folded, std::size_t threads) {
   std::vector<std::int64_t> sizes = runLengths(table);
-  castTable.consensusStore = Entropy(table, sizes, minAgreement);
-  castTable.rows.resize(sizes.size());
   const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
+  // The pass over the file folded the unanimous consensus of these very groups.
+  const bool useFolded = folded != nullptr && folded->valid && minAgreement >= kUnanimous &&
+                         folded->rows.size() == sizes.size() && folded->length == length;
+  if (useFolded)
+    castTable.consensusStore.clear();
+  else
+    castTable.consensusStore = Entropy(table, sizes, minAgreement, threads);
+  castTable.rows.resize(sizes.size());
   std::size_t row = 0;
   for (std::size_t g = 0; g < sizes.size(); ++g) {
-    std::string_view consensus(castTable.consensusStore.data() + g * length, length);
+    std::string_view consensus(
+        useFolded ? folded->rows[g] : castTable.consensusStore.data() + g * length, length);
     castTable.rows[g] = table[row];
     castTable.rows[g].haplotype = consensus;
     for (std::int64_t k = 0; k < sizes[g]; ++k) table[row++].haplotype = consensus;

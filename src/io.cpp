@@ -5,20 +5,10 @@
 #include <cstring>
 #include <limits>
 
+#include "people_pass.h"
+
 namespace tagsnp {
 namespace {
-
-bool isBlank(std::string_view line) {
-  return line.find_first_not_of(" \t\r") == std::string_view::npos;
-}
-
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string shown(text.substr(0, kShown));
-  for (char& ch : shown)
-    if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
-  return "'" + shown + (text.size() > kShown ? "...'" : "'");
-}
 
 // Calls `visit(lineNumber, line)` for each line without its newline; a
 // final line without a newline counts, an empty tail after it does not.
@@ -32,11 +22,6 @@ void forEachLine(std::string_view text, Visit visit) {
     visit(++lineNumber, text.substr(start, end - start));
     start = end + 1;
   }
-}
-
-void rejectNul(const InputFile& file, std::size_t lineNumber, std::string_view line) {
-  if (std::memchr(line.data(), '\0', line.size()) != nullptr)
-    throw Error(atLine(file.path, lineNumber, "the line holds a NUL byte; expected text"));
 }
 
 }  // namespace
@@ -64,141 +49,9 @@ std::optional<TypeKey> parseTypeKey(std::string_view label) {
   return key;
 }
 
-namespace {
-
-// Whether a span holds only printable ASCII (so no newline, NUL or other
-// control byte); one vectorised pass.
-bool holdsOnlyPrintable(const char* bytes, std::size_t size) {
-  unsigned char outside = 0;
-  for (std::size_t i = 0; i < size; ++i)
-    outside |= static_cast<unsigned char>(static_cast<unsigned char>(bytes[i]) - 0x20) > 0x5e;
-  return outside == 0;
-}
-
-// The first byte of a haplotype outside printable ASCII, a final CR aside.
-std::size_t firstUnprintable(std::string_view haplotype) {
-  if (haplotype.ends_with('\r')) haplotype.remove_suffix(1);
-  for (std::size_t i = 0; i < haplotype.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(haplotype[i]);
-    if (byte < 0x20 || byte > 0x7e) return i;
-  }
-  return std::string_view::npos;
-}
-
-// The end of a record line that starts at `start` when it has the usual
-// shape: a label without tabs, one tab, and `length` plain characters up to
-// the newline or the end of the text. npos when the line needs a full look.
-std::size_t usualLineEnd(std::string_view text, std::size_t start, std::size_t length,
-                         std::size_t& tab) {
-  constexpr std::size_t kLongestUsualLabel = 64;
-  std::size_t limit = std::min(text.size(), start + kLongestUsualLabel);
-  std::size_t i = start;
-  while (i < limit && text[i] != '\t' && text[i] != '\n' && text[i] != '\0') ++i;
-  // A label starting with a space or CR may belong to a blank line.
-  if (i == start || i == limit || text[i] != '\t' || text[start] == ' ' || text[start] == '\r')
-    return std::string_view::npos;
-  std::size_t end = i + 1 + length;
-  if (end > text.size() || (end < text.size() && text[end] != '\n')) return std::string_view::npos;
-  // A CR before the newline is kept with the haplotype; the line is usual.
-  const std::size_t plain = length > 0 && text[end - 1] == '\r' ? length - 1 : length;
-  if (!holdsOnlyPrintable(text.data() + i + 1, plain)) return std::string_view::npos;
-  tab = i;
-  return end;
-}
-
-}  // namespace
-
 std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
-                                 RunCounts& counts) {
-  table.clear();
-  std::vector<Diagnostic> warnings;
-  std::size_t labelsWithoutNumber = 0;
-  Diagnostic firstWithoutNumber;
-  std::size_t linesWithUnprintable = 0;
-  Diagnostic firstUnprintableByte;
-  auto take = [&](std::size_t lineNumber, std::string_view label, std::string_view haplotype) {
-    auto fail = [&](const std::string& what) { throw Error(atLine(file.path, lineNumber, what)); };
-    PersonRecord record;
-    record.line = lineNumber;
-    record.typeLabel = label;
-    record.haplotype = haplotype;
-    if (haplotype.empty() || haplotype == "\r")
-      fail("the haplotype after the tab is empty; expected one allele character per SNP column");
-    if (haplotype.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-      fail("the haplotype has more SNP columns than the 2,147,483,647 this tool can number");
-    auto key = parseTypeKey(label);
-    if (!key) fail("type label " + quoted(label) + " is a number too large for 64 bits");
-    record.typeKey = key->value;
-    if (!key->hasDigits && labelsWithoutNumber++ == 0)
-      firstWithoutNumber = atLine(file.path, lineNumber, quoted(label));
-    if (!table.empty() && haplotype.size() != table.front().haplotype.size()) {
-      std::string_view first = table.front().haplotype;
-      std::string what = "haplotype has " + std::to_string(haplotype.size()) +
-                         " characters, but the first record's (line " +
-                         std::to_string(table.front().line) + ") has " +
-                         std::to_string(first.size());
-      if ((first.back() == '\r') != (haplotype.back() == '\r'))
-        what += "; the file mixes CR LF and LF line endings";
-      fail(what);
-    }
-    table.push_back(record);
-  };
-  // Look at a whole line: blank, leading tabs, missing tab, NUL bytes.
-  auto takeAnyLine = [&](std::size_t lineNumber, std::string_view line) {
-    rejectNul(file, lineNumber, line);
-    if (isBlank(line)) return;
-    std::size_t labelStart = line.find_first_not_of('\t');
-    std::size_t tab = line.find('\t', labelStart);
-    if (tab == std::string_view::npos)
-      throw Error(atLine(file.path, lineNumber,
-                         "expected a type label, a tab and a haplotype, but the line has no tab"));
-    const std::string_view haplotype = line.substr(tab + 1);
-    if (const std::size_t at = firstUnprintable(haplotype);
-        at != std::string_view::npos && linesWithUnprintable++ == 0) {
-      constexpr char kHex[] = "0123456789abcdef";
-      const auto byte = static_cast<unsigned char>(haplotype[at]);
-      firstUnprintableByte =
-          atLine(file.path, lineNumber,
-                 std::string("haplotype column ") + std::to_string(at + 1) + " holds byte 0x" +
-                     kHex[byte >> 4] + kHex[byte & 0xf] + ", which is not printable ASCII");
-    }
-    take(lineNumber, line.substr(labelStart, tab - labelStart), haplotype);
-  };
-  std::string_view text = file.text();
-  std::size_t lineNumber = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    ++lineNumber;
-    std::size_t tab = 0;
-    std::size_t end = table.empty()
-                          ? std::string_view::npos
-                          : usualLineEnd(text, start, table.front().haplotype.size(), tab);
-    if (end != std::string_view::npos) {
-      take(lineNumber, text.substr(start, tab - start), text.substr(tab + 1, end - tab - 1));
-    } else {
-      const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-      end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
-                  : text.size();
-      takeAnyLine(lineNumber, text.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  if (labelsWithoutNumber > 0) {
-    firstWithoutNumber.message =
-        "type label " + firstWithoutNumber.message +
-        " has no leading number and is read as type 0 (" + std::to_string(labelsWithoutNumber) +
-        (labelsWithoutNumber == 1 ? " label was" : " labels were") + " read this way)";
-    warnings.push_back(firstWithoutNumber);
-  }
-  if (linesWithUnprintable > 0) {
-    firstUnprintableByte.message +=
-        "; it is read as an allele like any other (" + std::to_string(linesWithUnprintable) +
-        (linesWithUnprintable == 1 ? " line holds" : " lines hold") + " such bytes)";
-    warnings.push_back(firstUnprintableByte);
-  }
-  copy = table;
-  counts.peopleNum = table.size();
-  return warnings;
+                                 RunCounts& counts, std::size_t threads, FoldedConsensus* folded) {
+  return readPeople(file, table, copy, counts, threads, folded);
 }
 
 std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,
@@ -238,7 +91,7 @@ std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const Peo
 std::vector<std::string_view> readFile1(const InputFile& file) {
   std::vector<std::string_view> names;
   forEachLine(file.text(), [&](std::size_t lineNumber, std::string_view line) {
-    rejectNul(file, lineNumber, line);
+    rejectNul(file.path, lineNumber, line);
     names.push_back(line);
   });
   return names;

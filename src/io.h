@@ -22,11 +22,16 @@ struct TypeKey {
 };
 std::optional<TypeKey> parseTypeKey(std::string_view label);
 
-// Parses the people file into `table` and `copy` (the same rows) and sets
-// counts.peopleNum. Blank lines are skipped. Throws Error on a
-// malformed line; returns warnings about lines it read nonetheless.
+struct FoldedConsensus;
+
+// Parses the people file into `table` and `copy` (the same rows, in stable
+// order of their type keys) and sets counts.peopleNum. Blank lines are
+// skipped. Throws Error on a malformed line; returns warnings about lines
+// it read nonetheless. Reads on `threads` threads; with `folded`, also
+// folds each type's unanimous consensus in the same pass (people_pass.h).
 std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
-                                 RunCounts& counts);
+                                 RunCounts& counts, std::size_t threads = 1,
+                                 FoldedConsensus* folded = nullptr);
 
 // Splits the names file into one name per line; name i names column i.
 // Throws Error on a NUL byte.

@@ -55,16 +55,18 @@ TEST(TypeKey, ReadsLikeCDecimalConversion) {
   }
 }
 
+// Records come in stable order of their keys, each with its line.
 TEST(ReadFile, ReadsRecordsWithOrWithoutFinalNewline) {
   for (std::string text : {"12\tACGT\n7\tACGA", "12\tACGT\n7\tACGA\n"}) {
     Read r = readPeople(fileOf(text));
     ASSERT_EQ(r.counts.peopleNum, 2u);
-    EXPECT_EQ(r.table[0].typeLabel, "12");
-    EXPECT_EQ(r.table[0].haplotype, "ACGT");
-    EXPECT_EQ(r.table[0].typeKey, 12);
-    EXPECT_EQ(r.table[1].typeLabel, "7");
-    EXPECT_EQ(r.table[1].haplotype, "ACGA");
-    EXPECT_EQ(r.table[1].line, 2u);
+    EXPECT_EQ(r.table[1].typeLabel, "12");
+    EXPECT_EQ(r.table[1].haplotype, "ACGT");
+    EXPECT_EQ(r.table[1].typeKey, 12);
+    EXPECT_EQ(r.table[1].line, 1u);
+    EXPECT_EQ(r.table[0].typeLabel, "7");
+    EXPECT_EQ(r.table[0].haplotype, "ACGA");
+    EXPECT_EQ(r.table[0].line, 2u);
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(r.copy[i].typeLabel, r.table[i].typeLabel);
       EXPECT_EQ(r.copy[i].haplotype, r.table[i].haplotype);

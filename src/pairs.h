@@ -21,12 +21,16 @@ namespace tagsnp {
 std::int64_t separatedPairs(std::string_view alleles);
 
 // Fills the consensus marks of every pair of the first n kept types.
-void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n);
+// Rows of the marks are filled on up to `threads` threads.
+void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::size_t n,
+                 std::size_t threads = 1);
 
 // Marks membersDiffer for every pair whose consensus agree and no member of
-// one type has the haplotype of a member of the other.
+// one type has the haplotype of a member of the other. Each haplotype of
+// such types is hashed once and equal haplotypes are grouped across types,
+// so the cost is linear in their members (no intersection per pair).
 void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable& pairTable,
-                 std::size_t n);
+                 std::size_t n, std::size_t threads = 1);
 
 // The member-level comparison of one pair, by its members' rows in `copy`.
 struct MemberComparison {

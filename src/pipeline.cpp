@@ -7,24 +7,37 @@ namespace tagsnp {
 void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables) {
   RunTables& t = tables;
   t.tagNum = 0;
-  t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts);
+  const bool unanimous = t.minAgreement >= kUnanimous;
+  // Parse and check the people file; on the way, fold each type's unanimous consensus.
+  t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts, t.threads,
+                        unanimous ? &t.folded : nullptr);
+  // The names, one a line, and what does not fit the people file.
   t.snpNames = readFile1(namesFile);
   for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
     t.warnings.push_back(std::move(warning));
-  sortData(t.peopleTable);
-  sortData(t.peopleCopy);
-  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path))
+  // Stable order by type key (readFile laid the rows out so: a check only).
+  sortData(t.peopleTable, t.threads);
+  sortData(t.peopleCopy, t.threads);
+  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
     t.warnings.push_back(*merged);
+  // One representative per type, and the number of members of each.
   castData1(t.peopleTable, t.castTable);
   typeNumber(t.peopleTable, t.castTable, t.counts);
+  // Drop the types with a single member.
   excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);
-  castData2(t.peopleTable, t.castTable, t.minAgreement);
+  // Each type's consensus (Entropy; the folded one where readFile made it).
+  castData2(t.peopleTable, t.castTable, t.minAgreement, &t.folded, t.threads);
   typeNumber(t.peopleCopy, t.castTable, t.counts);
   const std::size_t n = t.counts.typeNum;
-  t.consensusColumns = transposeConsensus(t.castTable.haplotypes(n));
-  pairCompare(t.consensusColumns, t.pairTable, n);
-  dataPropose(t.peopleCopy, t.castTable, t.pairTable, n);
-  setCover(t.consensusColumns, t.pairTable, t.snpTable, t.tagNum);
+  // The consensus by column, transposed only where a stage visits a column.
+  t.consensusColumns = consensusByRow(t.castTable.haplotypes(n));
+  // Pairs of types told apart by their consensus.
+  pairCompare(t.consensusColumns, t.pairTable, n, t.threads);
+  // Pairs whose consensus agree, compared member by member.
+  dataPropose(t.peopleCopy, t.castTable, t.pairTable, n, t.threads);
+  // Rank the columns by pairs told apart and take the prefix that covers.
+  setCover(t.castTable.haplotypes(n), t.consensusColumns, t.pairTable, t.snpTable, t.tagNum,
+           t.threads);
 }
 
 }  // namespace tagsnp

@@ -7,6 +7,7 @@
 #include "cover.h"
 #include "io.h"
 #include "pairs.h"
+#include "people_pass.h"
 #include "records.h"
 
 namespace tagsnp {
@@ -25,6 +26,8 @@ struct RunTables {
   std::vector<std::string_view> snpNames;
   std::vector<Diagnostic> warnings;  // about input read nonetheless
   double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
+  std::size_t threads = 1;           // set before the run: threads for every stage
+  FoldedConsensus folded;            // readFile's consensus; castTable's rows view it
 };
 
 // Reads the two files, groups, compares and selects. Throws Error.

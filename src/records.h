@@ -21,12 +21,20 @@ struct PersonRecord {
   std::int64_t typeKey = 0;      // the label's number, read once
   std::int64_t memberCount = 0;  // castTable only: members of the type
   std::size_t line = 0;          // line of the people file (1-based)
+  // People tables: hashHaplotype of the haplotype as read, or 0 where readFile left it
+  // to be computed when needed.
+  std::uint64_t haplotypeHash = 0;
 };
+
+// A fast 64-bit hash of a haplotype, never 0; equal hashes are confirmed by
+// comparing the bytes.
+std::uint64_t hashHaplotype(std::string_view haplotype);
 
 using PeopleTable = std::vector<PersonRecord>;
 
 // One representative record per type, type t in row t. After the masking
-// pass each row's haplotype views the type's consensus in `consensusStore`.
+// pass each row's haplotype views the type's consensus in `consensusStore`
+// (or where the pass over the file folded it).
 struct CastTable {
   std::vector<PersonRecord> rows;
   std::vector<char> consensusStore;  // typeNum × L masked haplotypes

@@ -16,6 +16,7 @@
 #include "select/pairs_report.h"
 #include "select/snp_lists.h"
 #include "shared/output_file.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
@@ -121,6 +122,13 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!people || !names) return ExitStatus::kFailure;
   RunTables tables;
   tables.minAgreement = options.minAgreement;
+  // By default every core, but no more threads than the people file has
+  // pieces worth one: starting a thread costs more than reading a small file.
+  constexpr std::size_t kBytesPerThread = std::size_t{8} << 20;
+  tables.threads = options.threads > 0
+                       ? options.threads
+                       : std::min(threadsFor(0), std::max<std::size_t>(
+                                                     1, people->text().size() / kBytesPerThread));
   runStages(*people, *names, tables);
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)
@@ -195,7 +203,8 @@ ExitStatus runTagsnp(CommandLine& options) {
     return outputs.add(path, what);
   };
   if (!options.pairsPath.empty())
-    output(options.pairsPath, "--pairs").write(pairsTable(tables, options.selection.exclude));
+    writePairsTable(tables, options.selection.exclude, tables.threads,
+                    output(options.pairsPath, "--pairs"));
   writeTagOutputs(options.tagOutputs, tables, places, {options.peoplePath, options.namesPath},
                   output);
   if (diploid && !options.diplotypePairsPath.empty())

@@ -24,6 +24,7 @@ struct SelectionProblem {
   int minSeparation = 1;                    // K, at least 1
   std::vector<int> include;                 // columns that must be chosen
   std::vector<int> exclude;                 // columns that may not be used
+  std::size_t threads = 1;                  // for the greedy method's gains
 };
 
 // How the minimal search went: the covers it started from, each lower bound

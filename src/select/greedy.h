@@ -18,8 +18,10 @@ Selection greedyCover(const SelectionProblem& problem);
 // Meets every open demand of `state` greedily from the `usable` columns;
 // returns the columns in the order taken. With `weights` (one per column,
 // positive), a column's gain is scaled by its weight, for randomised restarts.
+// Gains are computed on up to `threads` threads; the columns taken are the
+// same for any number.
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
                                 const std::vector<char>& usable,
-                                const std::vector<double>& weights = {});
+                                const std::vector<double>& weights = {}, std::size_t threads = 1);
 
 }  // namespace tagsnp

@@ -38,6 +38,7 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   problem.minSeparation = options.minSeparation;
   problem.include = options.include;
   problem.exclude = options.exclude;
+  problem.threads = tables.threads;
   MinimalSettings settings;
   settings.timeLimitSeconds = options.timeLimitSeconds;
   settings.threads = options.threads;

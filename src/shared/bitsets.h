@@ -47,11 +47,7 @@ class BitMatrix {
     bits_[a * words_ + b / kWordBits] &= ~(Word{1} << (b % kWordBits));
   }
   // Number of bits set in row a.
-  std::size_t rowCount(std::size_t a) const {
-    std::size_t count = 0;
-    for (Word word : row(a)) count += static_cast<std::size_t>(std::popcount(word));
-    return count;
-  }
+  std::size_t rowCount(std::size_t a) const;
   std::span<Word> row(std::size_t a) { return {bits_.data() + a * words_, words_}; }
   std::span<const Word> row(std::size_t a) const { return {bits_.data() + a * words_, words_}; }
 
@@ -61,20 +57,45 @@ class BitMatrix {
   std::vector<Word> bits_;
 };
 
-// Consensus haplotypes of the types, column-major: column c holds the
-// allele of every type at c.
+// Consensus haplotypes of the types by column: column c holds the allele of
+// every type at c. Either transposed once (column-major `alleles`), or left
+// row-major (`rows`) for a ColumnReader to transpose the columns a stage
+// visits, as it visits them.
 struct ConsensusColumns {
   std::size_t typeCount = 0;
   std::size_t columnCount = 0;
-  std::vector<char> alleles;
+  std::vector<char> alleles;           // column-major, when transposed
+  std::vector<std::string_view> rows;  // the haplotypes, when not
 
+  bool transposed() const { return rows.empty(); }
+  // Column c of a transposed consensus.
   std::string_view column(std::size_t c) const {
     return {alleles.data() + c * typeCount, typeCount};
   }
 };
 
-// Transposes haplotypes of equal length (one per type).
-ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes);
+// Transposes haplotypes of equal length (one per type), on up to `threads` threads.
+ConsensusColumns transposeConsensus(std::span<const std::string_view> haplotypes,
+                                    std::size_t threads = 1);
+
+// The same haplotypes, viewed row-major and not transposed.
+ConsensusColumns consensusByRow(std::span<const std::string_view> haplotypes);
+
+// The columns of a ConsensusColumns, of either layout. On a row-major one,
+// columns asked for in order are transposed 64 at a time, others one by one;
+// a view stays valid until the next call.
+class ColumnReader {
+ public:
+  explicit ColumnReader(const ConsensusColumns& columns) : columns_(columns) {}
+  std::string_view column(std::size_t c);
+
+ private:
+  const ConsensusColumns& columns_;
+  std::vector<char> block_;
+  std::size_t blockStart_ = 0;
+  std::size_t blockSize_ = 0;
+  std::size_t next_ = 0;  // the column after the block
+};
 
 // The split of the types by their alleles at one column.
 class ColumnSplit {

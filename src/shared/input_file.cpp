@@ -128,7 +128,7 @@ std::optional<InputFile> loadFile(const std::string& requested, std::string& rea
   file.inode = static_cast<std::uint64_t>(info.st_ino);
   if (S_ISREG(info.st_mode) && static_cast<std::size_t>(info.st_size) >= kMapThreshold) {
     auto size = static_cast<std::size_t>(info.st_size);
-    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, in.fd, 0);
+    void* address = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, in.fd, 0);
     if (address != MAP_FAILED) {
       ::madvise(address, size, MADV_SEQUENTIAL);
       file.mapping = std::make_shared<const FileMapping>(address, size);

@@ -34,6 +34,8 @@ PeopleTable panelRows(const InputFile& people) {
   PeopleTable copy;
   RunCounts counts;
   readFile(people, rows, copy, counts);
+  // readFile lays the rows out by type key; the typer keeps file order.
+  std::ranges::sort(rows, {}, &PersonRecord::line);
   if (rows.empty()) throw Error({people.path, {}, "the panel holds no haplotype"});
   return rows;
 }

@@ -1,5 +1,6 @@
 #include "type/samples_input.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "io.h"
@@ -17,6 +18,8 @@ HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnC
   PeopleTable copy;
   RunCounts counts;
   readFile(file, rows, copy, counts);
+  // readFile lays the rows out by type key; the typer keeps file order.
+  std::ranges::sort(rows, {}, &PersonRecord::line);
   HaplotypeSamples samples;
   for (const PersonRecord& row : rows) {
     const std::string_view haplotype = withoutCarriageReturn(row.haplotype);
