@@ -31,7 +31,7 @@ int runLoci(const PanelOptions& options) {
     for (auto& path : unwrittenPanelFiles(options.outputPrefix + '.' + locus.name, nullptr))
       outputs.push_back(std::move(path));
   tagsnp::refuseToReplaceInputs(outputs, inputPaths(options));
-  VcfSource vcf(options.vcfPath);
+  VcfSource vcf(options.vcfPath, {}, "--regions", readThreads(options.threads));
   const bool indexed = vcf.readOnly(lociWindows(loci));
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   LociBuilder builder(loci, vcf.samples(),

@@ -3,10 +3,13 @@
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <thread>
 
 #include "panel/region_file.h"
 #include "shared/about.h"
+#include "shared/number_option.h"
 
 namespace tagsnp::panel {
 
@@ -187,6 +190,13 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                "with --extract: index the tag VCF as OUT.vcf.gz.tbi instead of .csi")
       ->needs(extract);
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
+  std::string threads = "0";
+  app.add_option("--threads", threads,
+                 "threads to read with: one parses, the others decompress a bgzip VCF or a BCF "
+                 "(default 0: as many as help, at most 4 and no more than the cores); every "
+                 "output is the same for any N")
+      ->check(numberFrom<std::size_t>(0, 4096))
+      ->type_name("N");
 
   std::vector<std::string> problems;
   try {
@@ -230,7 +240,16 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
     return ExitStatus::kUsage;
   }
   if (types->count() > 0) options.typesPath = typesPath;
+  options.threads = static_cast<std::size_t>(std::stoul(threads));
   return options;
+}
+
+std::size_t readThreads(std::size_t requested) {
+  if (requested > 0) return requested;
+  // One thread parses the records, which costs more than decompressing
+  // them: past three that decompress, more threads only wait.
+  constexpr std::size_t kMostUseful = 4;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostUseful);
 }
 
 std::vector<std::string> inputPaths(const PanelOptions& options) {

@@ -1,6 +1,7 @@
 // The command line of tagsnp-panel.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -31,7 +32,12 @@ struct PanelOptions {
   std::optional<std::string> extractTags;  // --extract: -o is then the tag VCF
   bool tabixIndex = false;                 // --tbi
   bool quiet = false;
+  std::size_t threads = 0;                 // --threads as given: 0 is automatic
 };
+
+// The threads to read with for --threads `requested`: itself, or for 0 an
+// automatic number.
+std::size_t readThreads(std::size_t requested);
 
 inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =

@@ -15,18 +15,28 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
   };
 
   OutputFile& people = start(".people.txt");
-  for (std::size_t row = 0; row < panel.haplotypes.size(); ++row) {
+  // Each row is written straight from the blocks the columns were read into.
+  std::vector<char> scratch;
+  for (std::size_t row = 0; row < panel.haplotypes.slots.size(); ++row) {
     people.write(panel.labels[row]);
     people.write("\t");
-    people.write(panel.haplotypes[row]);
+    forEachRowPiece(panel.haplotypes, row, scratch,
+                    [&people](std::string_view piece) { people.write(piece); });
     people.write("\n");
   }
   OutputFile& names = start(".names.txt");
-  for (const auto& name : panel.names) {
-    names.write(name);
+  for (const auto& variant : panel.variants) {
+    names.write(variant.name);
     names.write("\n");
   }
-  start(".variants.tsv").write(variantsTable(panel.variants));
+  OutputFile& variants = start(".variants.tsv");
+  variants.write(kVariantsHeader);
+  std::string row;
+  for (const auto& variant : panel.variants) {
+    row.clear();
+    appendVariantRow(row, variant);
+    variants.write(row);
+  }
   // Which sample and which of its haplotypes each people-file line is.
   OutputFile& samples = start(".samples.tsv");
   samples.write("sample\thaplotype\n");

@@ -45,6 +45,7 @@ PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSetting
     }
   }
   coreAlleles_.assign(settings_.core ? slots_.size() : 0, std::string());
+  columns_ = makeHaplotypeBlocks(slots_.size());
 }
 
 void PanelBuilder::checkDiploid(const Variant& variant) const {
@@ -79,20 +80,20 @@ void PanelBuilder::add(const Variant& variant) {
   }
   checkDiploid(variant);
   const AlleleCode code(variant.alleles);
-  std::string column(slots_.size(), kMaskCharacter);
+  column_.assign(slots_.size(), kMaskCharacter);
   for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
     const auto [first, second] = haplotypeCharacters(variant.calls[slots_[index].sample], code);
-    column[index] = first;
-    column[index + 1] = second;
+    column_[index] = first;
+    column_[index + 1] = second;
   }
   if (inCore) {
     ++summary_.variantsInCore;
     coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)
-      coreAlleles_[index] += column[index];
+      coreAlleles_[index] += column_[index];
     return;
   }
-  columns_.push_back(std::move(column));
+  addColumn(columns_, column_);
   variants_.push_back(describe(variant));
 }
 
@@ -122,23 +123,30 @@ HaplotypePanel PanelBuilder::finish() {
   summary_.haplotypesWithoutCore = slots_.size() - rows.size();
   if (rows.empty()) throw Error({settings_.vcfPath, "", "no haplotype is left to write"});
 
-  panel.haplotypes.assign(rows.size(), std::string());
-  std::string written(rows.size(), kMaskCharacter);
-  for (std::size_t variant = 0; variant < columns_.size(); ++variant) {
-    for (std::size_t row = 0; row < rows.size(); ++row) written[row] = columns_[variant][rows[row]];
-    const double frequency = minorAlleleFrequency(written);
-    if (frequency + kMafTolerance < settings_.minMaf) {
+  // The columns stay where they were read; the panel only marks the kept,
+  // and the kept variants' records move down in place.
+  const auto frequencies = minorAlleleFrequencies(columns_, rows);
+  PanelRows& haplotypes = panel.haplotypes;
+  haplotypes.kept.assign(columns_.columns, false);
+  std::size_t kept = 0;
+  for (std::size_t variant = 0; variant < columns_.columns; ++variant) {
+    if (frequencies[variant] + kMafTolerance < settings_.minMaf) {
       ++summary_.variantsBelowMinMaf;
       continue;
     }
-    for (std::size_t row = 0; row < rows.size(); ++row) panel.haplotypes[row] += written[row];
-    panel.variants.push_back(std::move(variants_[variant]));
-    panel.variants.back().minorAlleleFrequency = frequency;
+    haplotypes.kept[variant] = true;
+    variants_[variant].minorAlleleFrequency = frequencies[variant];
+    if (kept != variant) variants_[kept] = std::move(variants_[variant]);
+    ++kept;
   }
+  variants_.resize(kept);
+  panel.variants = std::move(variants_);
+  haplotypes.keptColumns = kept;
+  haplotypes.slots = rows;
+  haplotypes.blocks = std::move(columns_);
   assignUniqueNames(panel.variants);
-  for (const auto& variant : panel.variants) panel.names.push_back(variant.name);
-  summary_.variantsKept = panel.names.size();
-  if (panel.names.empty()) throw Error({settings_.vcfPath, "", "no variant is left to write"});
+  summary_.variantsKept = kept;
+  if (kept == 0) throw Error({settings_.vcfPath, "", "no variant is left to write"});
 
   std::vector<std::string> labels;
   labels.reserve(rows.size());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/haplotype_blocks.h"
 #include "panel/region.h"
 #include "panel/types_table.h"
 #include "panel/variant.h"
@@ -33,9 +34,8 @@ struct PanelSummary {
 
 struct HaplotypePanel {
   std::vector<std::string> labels;      // one per row
-  std::vector<std::string> haplotypes;  // one per row, one character per kept variant
-  std::vector<std::string> names;       // one per kept variant, unique
-  std::vector<PanelVariant> variants;   // one per kept variant, named as in `names`
+  PanelRows haplotypes;                 // one per row, one character per kept variant
+  std::vector<PanelVariant> variants;   // one per kept variant, with a unique name
   std::vector<std::string>
       legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
   std::string numberingReason;  // why the labels were numbered, when they were
@@ -80,7 +80,8 @@ class PanelBuilder {
   std::vector<Slot> slots_;               // candidate rows, in people-file order
   std::vector<std::string> tableLabels_;  // per slot, with --types
   std::vector<std::string> coreAlleles_;  // per slot, with --core
-  std::vector<std::string> columns_;      // per candidate variant, one character per slot
+  HaplotypeBlocks columns_;               // per candidate variant, one character per slot
+  std::string column_;                    // the variant being added, one character per slot
   std::vector<PanelVariant> variants_;    // per candidate variant
   std::vector<std::string> coreVariants_;
   bool coreChromosomeSeen_ = false;

@@ -75,7 +75,7 @@ int runOnePanel(const PanelOptions& options) {
       return exitCode(ExitStatus::kUsage);
     }
   }
-  VcfSource vcf(options.vcfPath, regions, options.regionOption);
+  VcfSource vcf(options.vcfPath, regions, options.regionOption, readThreads(options.threads));
   std::optional<TypesTable> types;
   if (options.typesPath) {
     types = readTypesTable(*options.typesPath);

@@ -80,32 +80,46 @@ std::string positionalName(const PanelVariant& variant) {
 
 void assignUniqueNames(std::vector<PanelVariant>& variants) {
   std::unordered_map<std::string_view, std::size_t> idCount;
+  idCount.reserve(variants.size());
   for (const auto& variant : variants)
     if (variant.id != ".") ++idCount[variant.id];
-  std::unordered_set<std::string> taken;
+  // The names given so far, as views of the names in `variants`, which stay
+  // where they are.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(variants.size());
+  std::string candidate;
   for (auto& variant : variants) {
-    std::string name =
-        variant.id != "." && idCount[variant.id] == 1 ? variant.id : positionalName(variant);
+    const auto count = variant.id != "." ? idCount.find(variant.id) : idCount.end();
+    std::string name = count != idCount.end() && count->second == 1 ? variant.id
+                                                                    : positionalName(variant);
     if (taken.contains(name)) {
       std::size_t copy = 2;
-      while (taken.contains(name + "_" + std::to_string(copy))) ++copy;
-      name += "_" + std::to_string(copy);
+      do candidate = name + "_" + std::to_string(copy++);
+      while (taken.contains(candidate));
+      name = candidate;
     }
-    taken.insert(name);
     variant.name = std::move(name);
+    taken.insert(variant.name);
   }
 }
 
-std::string variantsTable(const std::vector<PanelVariant>& variants) {
-  std::string text(kVariantsHeader);
-  for (const auto& variant : variants) {
-    char frequency[32];
-    std::snprintf(frequency, sizeof frequency, "%.4f", variant.minorAlleleFrequency);
-    text += variant.name + '\t' + variant.id + '\t' + variant.chrom + '\t' +
-            std::to_string(variant.position) + '\t' + variant.ref + '\t' + variant.alt + '\t' +
-            frequency + '\t' + std::string(className(variant.variantClass)) + '\n';
+void appendVariantRow(std::string& text, const PanelVariant& variant) {
+  char frequency[32];
+  std::snprintf(frequency, sizeof frequency, "%.4f", variant.minorAlleleFrequency);
+  for (const std::string_view field : {std::string_view(variant.name), std::string_view(variant.id),
+                                       std::string_view(variant.chrom)}) {
+    text += field;
+    text += '\t';
   }
-  return text;
+  text += std::to_string(variant.position);
+  for (const std::string_view field : {std::string_view(variant.ref), std::string_view(variant.alt),
+                                       std::string_view(frequency)}) {
+    text += '\t';
+    text += field;
+  }
+  text += '\t';
+  text += className(variant.variantClass);
+  text += '\n';
 }
 
 }  // namespace tagsnp::panel

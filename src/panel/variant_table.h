@@ -53,7 +53,7 @@ void assignUniqueNames(std::vector<PanelVariant>& variants);
 
 inline constexpr std::string_view kVariantsHeader = "name\tid\tchrom\tpos\tref\talt\tmaf\tclass\n";
 
-// PREFIX.variants.tsv: the header, then one row per variant.
-std::string variantsTable(const std::vector<PanelVariant>& variants);
+// Appends the PREFIX.variants.tsv row of `variant` to `text`.
+void appendVariantRow(std::string& text, const PanelVariant& variant);
 
 }  // namespace tagsnp::panel

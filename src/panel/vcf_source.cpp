@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,10 @@
 namespace tagsnp::panel {
 
 namespace {
+
+// BCF stores integers little-endian; the GT values are read as the host
+// stores them.
+static_assert(std::endian::native == std::endian::little);
 
 struct IndexDestroyer {
   void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
@@ -74,14 +79,16 @@ struct VcfSource::Reader {
   const std::vector<Region>* keptOnRid = nullptr;  // its regions, or none
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
-  int32_t* genotypes = nullptr;
-  int genotypeCapacity = 0;
+  int gtId = -1;            // the header's number for GT
+  bool gtInHeader = false;  // declared as a FORMAT string field, as bcf_get_genotypes requires
   std::vector<std::string> samples;
-  std::string lastPosition;  // CHR:POS of the last record read, for errors
+  // CHR and POS of the last record read, for errors; kept as they are, as
+  // spelling them for every record would cost more than reading it.
+  std::string lastChrom;
+  std::int64_t lastPos = 0;
 
   ~Reader() {
     free(line.s);
-    free(genotypes);
   }
 
   std::string position(const Variant& variant) const {
@@ -90,8 +97,9 @@ struct VcfSource::Reader {
 
   [[noreturn]] void failReading() const {
     throw Error({path, "",
-                 lastPosition.empty() ? "cannot read the first variant"
-                                      : "cannot read the variant after " + lastPosition});
+                 lastChrom.empty() ? "cannot read the first variant"
+                                   : "cannot read the variant after " + lastChrom + ":" +
+                                         std::to_string(lastPos)});
   }
 
   // The index files that may lie beside the data.
@@ -232,31 +240,66 @@ struct VcfSource::Reader {
     }
   }
 
+  // Every sample's call from the record's GT field, read where htslib
+  // keeps it unpacked (no copy into an int32 array), into `variant.calls`,
+  // whose room is kept from record to record.
   void decodeGenotypes(Variant& variant) {
-    const int total = bcf_get_genotypes(header.get(), record.get(), &genotypes, &genotypeCapacity);
-    const auto sampleCount = static_cast<int>(samples.size());
-    if (total < 0 || (sampleCount > 0 && total % sampleCount != 0))
+    bcf1_t* line = record.get();
+    if (bcf_unpack(line, BCF_UN_FMT) < 0) failReading();
+    const bcf_fmt_t* gt = nullptr;
+    if (gtInHeader) {
+      for (int index = 0; index < line->n_fmt && gt == nullptr; ++index)
+        if (line->d.fmt[index].id == gtId) gt = &line->d.fmt[index];
+    }
+    if (gt == nullptr || gt->p == nullptr)
       throw Error({path, position(variant), "the variant has no GT field"});
-    const int perSample = sampleCount == 0 ? 0 : total / sampleCount;
-    variant.calls.assign(samples.size(), GenotypeCall{});
-    for (int sample = 0; sample < sampleCount; ++sample) {
-      const int32_t* alleles = genotypes + static_cast<std::ptrdiff_t>(sample) * perSample;
-      auto& call = variant.calls[static_cast<std::size_t>(sample)];
-      while (call.ploidy < perSample && alleles[call.ploidy] != bcf_int32_vector_end) ++call.ploidy;
+    variant.calls.resize(samples.size());
+    switch (gt->type) {
+      case BCF_BT_INT8:
+        decodeCalls<std::int8_t>(*gt, bcf_int8_missing, bcf_int8_vector_end, variant.calls);
+        return;
+      case BCF_BT_INT16:
+        decodeCalls<std::int16_t>(*gt, bcf_int16_missing, bcf_int16_vector_end, variant.calls);
+        return;
+      case BCF_BT_INT32:
+        decodeCalls<std::int32_t>(*gt, bcf_int32_missing, bcf_int32_vector_end, variant.calls);
+        return;
+      default:
+        throw Error({path, position(variant), "the variant's GT field is not made of integers"});
+    }
+  }
+
+  // The calls of a GT field stored as `Raw` integers: each sample's alleles
+  // up to the first vector-end value, a missing value standing for an
+  // int32 missing one as bcf_get_genotypes gives it.
+  template <typename Raw>
+  static void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
+                          std::vector<GenotypeCall>& calls) {
+    const std::uint8_t* data = gt.p;
+    for (auto& call : calls) {
+      std::int32_t values[2] = {0, 0};
+      int ploidy = 0;
+      for (; ploidy < gt.n; ++ploidy) {
+        Raw raw;
+        std::memcpy(&raw, data + static_cast<std::size_t>(ploidy) * sizeof(Raw), sizeof(Raw));
+        if (raw == vectorEnd) break;
+        if (ploidy < 2) values[ploidy] = raw == missing ? bcf_int32_missing : raw;
+      }
       const auto alleleAt = [&](int slot) {
-        return slot < call.ploidy && !bcf_gt_is_missing(alleles[slot])
-                   ? bcf_gt_allele(alleles[slot])
-                   : kMissingAllele;
+        return slot < ploidy && !bcf_gt_is_missing(values[slot]) ? bcf_gt_allele(values[slot])
+                                                                  : kMissingAllele;
       };
+      call.ploidy = ploidy;
       call.first = alleleAt(0);
       call.second = alleleAt(1);
-      call.phased = call.ploidy >= 2 && bcf_gt_is_phased(alleles[1]);
+      call.phased = ploidy >= 2 && bcf_gt_is_phased(values[1]);
+      data += gt.size;
     }
   }
 };
 
 VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
-                     const std::string& regionOption)
+                     const std::string& regionOption, std::size_t threads)
     : reader_(std::make_unique<Reader>()) {
   auto& reader = *reader_;
   reader.path = std::move(path);
@@ -278,12 +321,20 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
                  "the BGZF end-of-file block is missing, so the file is probably truncated; if "
                  "it is whole, compress it again with bgzip"});
   }
+  // Set before the header is read, so that every block goes through the
+  // pool; after the end-of-file check, which a pool would wait on forever
+  // when the file ends inside a block.
+  if (threads > 1 && hts_set_threads(reader.file.get(), static_cast<int>(threads - 1)) != 0)
+    throw Error({reader.path, "", "cannot start the threads that decompress the file"});
   reader.header.reset(bcf_hdr_read(reader.file.get()));
   if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
   const int sampleCount = bcf_hdr_nsamples(reader.header.get());
   if (sampleCount == 0) throw Error({reader.path, "", "the file has no samples"});
   for (int sample = 0; sample < sampleCount; ++sample)
     reader.samples.emplace_back(reader.header->samples[sample]);
+  reader.gtId = bcf_hdr_id2int(reader.header.get(), BCF_DT_ID, "GT");
+  reader.gtInHeader = bcf_hdr_idinfo_exists(reader.header.get(), BCF_HL_FMT, reader.gtId) &&
+                      bcf_hdr_id2type(reader.header.get(), BCF_HL_FMT, reader.gtId) == BCF_HT_STR;
   if (!regions.empty()) {
     reader.openIndex(regionOption);
     reader.planQueries(regions, regionOption);
@@ -315,7 +366,8 @@ bool VcfSource::next(Variant& variant) {
   variant.position = record->pos + 1;
   variant.id = record->d.id != nullptr ? record->d.id : ".";
   variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
-  reader.lastPosition = reader.position(variant);
+  reader.lastChrom = variant.chrom;
+  reader.lastPos = variant.position;
   reader.decodeGenotypes(variant);
   return true;
 }

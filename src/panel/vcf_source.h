@@ -2,6 +2,7 @@
 // htslib, as a stream or, with regions, through the file's index.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@ class VcfSource {
   // regions, loads the index (.tbi or .csi for VCF, .csi for BCF) and
   // throws Error when there is none or a region's chromosome has no
   // variant in the file; `regionOption` names the option for messages.
+  // Reads with `threads` threads in all: the caller's, which parses the
+  // records, and threads - 1 of htslib's own that decompress BGZF blocks
+  // for it (0 and 1: the caller's alone). What is read is the same for any
+  // number.
   VcfSource(std::string path, const std::vector<Region>& regions = {},
-            const std::string& regionOption = "--regions");
+            const std::string& regionOption = "--regions", std::size_t threads = 1);
   ~VcfSource();
   VcfSource(const VcfSource&) = delete;
   VcfSource& operator=(const VcfSource&) = delete;
