@@ -17,13 +17,13 @@ bool isSingleBase(const std::string& allele) {
 
 AlleleCode::AlleleCode(std::span<const std::string> alleles) {
   const bool writeBases = std::all_of(alleles.begin(), alleles.end(), isSingleBase);
-  characters_.reserve(alleles.size());
-  for (std::size_t index = 0; index < alleles.size(); ++index)
-    characters_.push_back(writeBases ? alleles[index][0] : static_cast<char>('0' + index));
+  count_ = std::min(alleles.size(), kMaxAlleles);
+  for (std::size_t index = 0; index < count_; ++index)
+    characters_[index] = writeBases ? alleles[index][0] : static_cast<char>('0' + index);
 }
 
 char AlleleCode::character(int alleleIndex) const {
-  if (alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= characters_.size())
+  if (alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= count_)
     return kMaskCharacter;
   return characters_[static_cast<std::size_t>(alleleIndex)];
 }

@@ -2,6 +2,7 @@
 // file, and the small per-column measures that go with them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -27,7 +28,9 @@ class AlleleCode {
   char character(int alleleIndex) const;
 
  private:
-  std::vector<char> characters_;
+  // A fixed array, as one is made for every variant read.
+  std::array<char, kMaxAlleles> characters_{};
+  std::size_t count_ = 0;
 };
 
 // The two characters of a diploid call, first haplotype first. A missing
