@@ -195,7 +195,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                  "threads to read with: one parses, the others decompress a bgzip VCF or a BCF "
                  "(default 0: as many as help, at most 4 and no more than the cores); every "
                  "output is the same for any N")
-      ->check(numberFrom<std::size_t>(0, 4096))
+      ->check(numberFrom(0, 4096))
       ->type_name("N");
 
   std::vector<std::string> problems;

@@ -72,6 +72,13 @@ TEST(PanelMessages, UsageErrorsSayWhatToDo) {
       {{vcf, "--types", types, "-o", "p", "--min-maf", "5%"}, {"'5%' is not a number"}},
       {{vcf, "--types", types, "-o", "p", "--min-maf", "0.7"}, {"0.7 is out of range"}},
       {{vcf, "--types", types, "-o", "p", "-r", "20:5-1"}, {"is not a comma-separated list"}},
+      {{vcf, "--types", types, "-o", "p", "--threads", "-1"},
+       {"--threads: '-1' is out of range (0 to 4096)"}},
+      {{vcf, "--types", types, "-o", "p", "--threads", "4097"},
+       {"--threads: '4097' is out of range (0 to 4096)"}},
+      {{vcf, "--types", types, "-o", "p", "--threads", "two"}, {"--threads: 'two' is not a number"}},
+      {{vcf, "--types", types, "-o", "p", "--threads", "1.5"}, {"--threads: '1.5' is not a number"}},
+      {{vcf, "--types", types, "-o", "p", "--threads", ""}, {"--threads: '' is not a number"}},
   };
   for (const auto& [arguments, messages] : cases) {
     ScratchDirectory dir;
