@@ -88,4 +88,13 @@ std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
   return frequencies;
 }
 
+void keepColumns(PanelRows& rows, std::vector<bool> kept) {
+  const HaplotypeBlocks& blocks = rows.blocks;
+  rows.kept = std::move(kept);
+  rows.keptColumns = static_cast<std::size_t>(std::count(rows.kept.begin(), rows.kept.end(), true));
+  rows.wholeBlocks.assign(blocks.blocks.size(), true);
+  for (std::size_t column = 0; column < blocks.columns; ++column)
+    if (!rows.kept[column]) rows.wholeBlocks[column / blocks.blockWidth] = false;
+}
+
 }  // namespace tagsnp::panel

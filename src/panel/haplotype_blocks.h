@@ -41,8 +41,12 @@ struct PanelRows {
   HaplotypeBlocks blocks;
   std::vector<std::size_t> slots;  // per written row, its slot
   std::vector<bool> kept;          // per column of `blocks`
+  std::vector<bool> wholeBlocks;   // per block: every column of it kept
   std::size_t keptColumns = 0;
 };
+
+// Sets `rows.kept` (and what goes with it) to `kept`, one flag per column.
+void keepColumns(PanelRows& rows, std::vector<bool> kept);
 
 // Calls `piece` with the characters of row `row`, in column order, in a
 // few contiguous pieces (a block's run, or its kept columns gathered into
@@ -56,9 +60,7 @@ void forEachRowPiece(const PanelRows& rows, std::size_t row, std::vector<char>& 
     const std::size_t first = block * blocks.blockWidth;
     const std::size_t width = std::min(blocks.blockWidth, blocks.columns - first);
     const char* run = blocks.blocks[block].get() + slot * blocks.pitch;
-    std::size_t kept = 0;
-    while (kept < width && rows.kept[first + kept]) ++kept;
-    if (kept == width) {
+    if (rows.wholeBlocks[block]) {
       piece(std::string_view(run, width));
       continue;
     }

@@ -126,24 +126,23 @@ HaplotypePanel PanelBuilder::finish() {
   // The columns stay where they were read; the panel only marks the kept,
   // and the kept variants' records move down in place.
   const auto frequencies = minorAlleleFrequencies(columns_, rows);
-  PanelRows& haplotypes = panel.haplotypes;
-  haplotypes.kept.assign(columns_.columns, false);
+  std::vector<bool> keptColumns(columns_.columns, false);
   std::size_t kept = 0;
   for (std::size_t variant = 0; variant < columns_.columns; ++variant) {
     if (frequencies[variant] + kMafTolerance < settings_.minMaf) {
       ++summary_.variantsBelowMinMaf;
       continue;
     }
-    haplotypes.kept[variant] = true;
+    keptColumns[variant] = true;
     variants_[variant].minorAlleleFrequency = frequencies[variant];
     if (kept != variant) variants_[kept] = std::move(variants_[variant]);
     ++kept;
   }
   variants_.resize(kept);
   panel.variants = std::move(variants_);
-  haplotypes.keptColumns = kept;
-  haplotypes.slots = rows;
-  haplotypes.blocks = std::move(columns_);
+  panel.haplotypes.slots = rows;
+  panel.haplotypes.blocks = std::move(columns_);
+  keepColumns(panel.haplotypes, std::move(keptColumns));
   assignUniqueNames(panel.variants);
   summary_.variantsKept = kept;
   if (kept == 0) throw Error({settings_.vcfPath, "", "no variant is left to write"});

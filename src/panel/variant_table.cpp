@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 
 namespace tagsnp::panel {
@@ -163,8 +163,10 @@ void assignUniqueNames(std::vector<PanelVariant>& variants) {
 }
 
 void appendVariantRow(std::string& text, const PanelVariant& variant) {
+  // What "%.4f" prints, without printf's cost for every column.
   char frequency[32];
-  std::snprintf(frequency, sizeof frequency, "%.4f", variant.minorAlleleFrequency);
+  const auto written = std::to_chars(frequency, frequency + sizeof frequency,
+                                     variant.minorAlleleFrequency, std::chars_format::fixed, 4);
   for (const std::string_view field : {std::string_view(variant.name), std::string_view(variant.id),
                                        std::string_view(variant.chrom)}) {
     text += field;
@@ -172,7 +174,7 @@ void appendVariantRow(std::string& text, const PanelVariant& variant) {
   }
   text += std::to_string(variant.position);
   for (const std::string_view field : {std::string_view(variant.ref), std::string_view(variant.alt),
-                                       std::string_view(frequency)}) {
+                                       std::string_view(frequency, written.ptr)}) {
     text += '\t';
     text += field;
   }

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "panel/hts_handles.h"
+#include "panel/read_ahead.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
@@ -79,6 +80,7 @@ struct VcfSource::Reader {
   const std::vector<Region>* keptOnRid = nullptr;  // its regions, or none
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
+  std::size_t threads = 1;  // in all: see the constructor
   int gtId = -1;            // the header's number for GT
   bool gtInHeader = false;  // declared as a FORMAT string field, as bcf_get_genotypes requires
   std::vector<std::string> samples;
@@ -216,6 +218,9 @@ struct VcfSource::Reader {
     return after != keptOnRid->begin() && std::prev(after)->end >= position;
   }
 
+  // Fills `variant` with the next record; false at the end (see next()).
+  bool read(Variant& variant);
+
   // Reads the next record into `record`; false at the end. The index also
   // returns records that start before a region and overlap it: those are
   // skipped, so only records whose POS lies in the region are read.
@@ -324,7 +329,8 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   // Set before the header is read, so that every block goes through the
   // pool; after the end-of-file check, which a pool would wait on forever
   // when the file ends inside a block.
-  if (threads > 1 && hts_set_threads(reader.file.get(), static_cast<int>(threads - 1)) != 0)
+  reader.threads = threads;
+  if (threads > 2 && hts_set_threads(reader.file.get(), static_cast<int>(threads - 2)) != 0)
     throw Error({reader.path, "", "cannot start the threads that decompress the file"});
   reader.header.reset(bcf_hdr_read(reader.file.get()));
   if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
@@ -357,19 +363,30 @@ bool VcfSource::readOnly(const std::vector<Region>& regions) {
   return false;
 }
 
+bool VcfSource::Reader::read(Variant& variant) {
+  if (!readRecord()) return false;
+  bcf1_t* line = record.get();
+  if (bcf_unpack(line, BCF_UN_STR) < 0) failReading();
+  variant.chrom = bcf_seqname_safe(header.get(), line);
+  variant.position = line->pos + 1;
+  variant.id = line->d.id != nullptr ? line->d.id : ".";
+  variant.alleles.assign(line->d.allele, line->d.allele + line->n_allele);
+  lastChrom = variant.chrom;
+  lastPos = variant.position;
+  decodeGenotypes(variant);
+  return true;
+}
+
 bool VcfSource::next(Variant& variant) {
   auto& reader = *reader_;
-  if (!reader.readRecord()) return false;
-  bcf1_t* record = reader.record.get();
-  if (bcf_unpack(record, BCF_UN_STR) < 0) reader.failReading();
-  variant.chrom = bcf_seqname_safe(reader.header.get(), record);
-  variant.position = record->pos + 1;
-  variant.id = record->d.id != nullptr ? record->d.id : ".";
-  variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
-  reader.lastChrom = variant.chrom;
-  reader.lastPos = variant.position;
-  reader.decodeGenotypes(variant);
-  return true;
+  if (reader.threads < 2) return reader.read(variant);
+  // From the first variant on, the reader runs on its own thread, which
+  // alone touches htslib's file, header and record from then on.
+  if (!readAhead_) {
+    readAhead_ = std::make_unique<ReadAhead>(
+        [&reader](Variant& ahead) { return reader.read(ahead); }, reader.samples.size());
+  }
+  return readAhead_->next(variant);
 }
 
 }  // namespace tagsnp::panel

@@ -12,16 +12,18 @@
 
 namespace tagsnp::panel {
 
+class ReadAhead;
+
 class VcfSource {
  public:
   // Opens the file ("-" is standard input) and reads its header. With
   // regions, loads the index (.tbi or .csi for VCF, .csi for BCF) and
   // throws Error when there is none or a region's chromosome has no
   // variant in the file; `regionOption` names the option for messages.
-  // Reads with `threads` threads in all: the caller's, which parses the
-  // records, and threads - 1 of htslib's own that decompress BGZF blocks
-  // for it (0 and 1: the caller's alone). What is read is the same for any
-  // number.
+  // Reads with `threads` threads in all: 0 and 1, the caller's alone;
+  // from 2, one that reads, parses and decodes the records ahead of the
+  // caller (ReadAhead) and, from 3, threads - 2 of htslib's own that
+  // decompress BGZF blocks for it. What is read is the same for any number.
   VcfSource(std::string path, const std::vector<Region>& regions = {},
             const std::string& regionOption = "--regions", std::size_t threads = 1);
   ~VcfSource();
@@ -46,6 +48,7 @@ class VcfSource {
  private:
   struct Reader;
   std::unique_ptr<Reader> reader_;
+  std::unique_ptr<ReadAhead> readAhead_;  // after reader_, so that it stops first
 };
 
 }  // namespace tagsnp::panel
