@@ -25,16 +25,16 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
     people.write("\n");
   }
   OutputFile& names = start(".names.txt");
-  for (const auto& variant : panel.variants) {
-    names.write(variant.name);
+  for (std::size_t index = 0; index < variantCount(panel.variants); ++index) {
+    names.write(nameOf(panel.variants, index));
     names.write("\n");
   }
   OutputFile& variants = start(".variants.tsv");
   variants.write(kVariantsHeader);
   std::string row;
-  for (const auto& variant : panel.variants) {
+  for (std::size_t index = 0; index < variantCount(panel.variants); ++index) {
     row.clear();
-    appendVariantRow(row, variant);
+    appendVariantRow(row, panel.variants, index);
     variants.write(row);
   }
   // Which sample and which of its haplotypes each people-file line is.

@@ -94,7 +94,7 @@ void PanelBuilder::add(const Variant& variant) {
     return;
   }
   addColumn(columns_, column_);
-  variants_.push_back(describe(variant));
+  addVariant(variants_, variant);
 }
 
 std::vector<std::size_t> PanelBuilder::writtenRows() const {
@@ -134,16 +134,14 @@ HaplotypePanel PanelBuilder::finish() {
       continue;
     }
     keptColumns[variant] = true;
-    variants_[variant].minorAlleleFrequency = frequencies[variant];
-    if (kept != variant) variants_[kept] = std::move(variants_[variant]);
     ++kept;
   }
-  variants_.resize(kept);
+  keepVariants(variants_, keptColumns, frequencies);
   panel.variants = std::move(variants_);
   panel.haplotypes.slots = rows;
   panel.haplotypes.blocks = std::move(columns_);
   keepColumns(panel.haplotypes, std::move(keptColumns));
-  assignUniqueNames(panel.variants);
+  nameUniquely(panel.variants);
   summary_.variantsKept = kept;
   if (kept == 0) throw Error({settings_.vcfPath, "", "no variant is left to write"});
 

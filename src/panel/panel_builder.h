@@ -11,6 +11,7 @@
 #include "panel/region.h"
 #include "panel/types_table.h"
 #include "panel/variant.h"
+#include "panel/variant_list.h"
 #include "panel/variant_table.h"
 
 namespace tagsnp::panel {
@@ -35,7 +36,7 @@ struct PanelSummary {
 struct HaplotypePanel {
   std::vector<std::string> labels;      // one per row
   PanelRows haplotypes;                 // one per row, one character per kept variant
-  std::vector<PanelVariant> variants;   // one per kept variant, with a unique name
+  VariantList variants;                 // one per kept variant, with a unique name
   std::vector<std::string>
       legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
   std::string numberingReason;  // why the labels were numbered, when they were
@@ -82,7 +83,7 @@ class PanelBuilder {
   std::vector<std::string> coreAlleles_;  // per slot, with --core
   HaplotypeBlocks columns_;               // per candidate variant, one character per slot
   std::string column_;                    // the variant being added, one character per slot
-  std::vector<PanelVariant> variants_;    // per candidate variant
+  VariantList variants_;                  // per candidate variant
   std::vector<std::string> coreVariants_;
   bool coreChromosomeSeen_ = false;
   PanelSummary summary_;

@@ -46,14 +46,6 @@ PanelVariant describe(const Variant& variant);
 // CHROM:POS:REF:ALT.
 std::string positionalName(const PanelVariant& variant);
 
-// Sets every name: the ID when it is present and names no other variant of
-// `variants`, else CHROM:POS:REF:ALT; a name still taken gets "_2", "_3",
-// ... in column order.
-void assignUniqueNames(std::vector<PanelVariant>& variants);
-
 inline constexpr std::string_view kVariantsHeader = "name\tid\tchrom\tpos\tref\talt\tmaf\tclass\n";
-
-// Appends the PREFIX.variants.tsv row of `variant` to `text`.
-void appendVariantRow(std::string& text, const PanelVariant& variant);
 
 }  // namespace tagsnp::panel
