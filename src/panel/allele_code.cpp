@@ -17,6 +17,7 @@ bool isSingleBase(const std::string& allele) {
 
 AlleleCode::AlleleCode(std::span<const std::string> alleles) {
   const bool writeBases = std::all_of(alleles.begin(), alleles.end(), isSingleBase);
+  characters_.fill(kMaskCharacter);
   count_ = std::min(alleles.size(), kMaxAlleles);
   for (std::size_t index = 0; index < count_; ++index)
     characters_[index] = writeBases ? alleles[index][0] : static_cast<char>('0' + index);
@@ -32,6 +33,18 @@ std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const Allele
   const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
   if (!call.phased && !knownHomozygote) return {kMaskCharacter, kMaskCharacter};
   return {code.character(call.first), code.character(call.second)};
+}
+
+std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& call,
+                                                     const AlleleCode& code, std::uint8_t mask) {
+  const auto codeOf = [&](int alleleIndex) {
+    return alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= code.alleleCount()
+               ? mask
+               : static_cast<std::uint8_t>(alleleIndex);
+  };
+  const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
+  if (!call.phased && !knownHomozygote) return {mask, mask};
+  return {codeOf(call.first), codeOf(call.second)};
 }
 
 std::string variantName(const Variant& variant) {

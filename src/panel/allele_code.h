@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +28,11 @@ class AlleleCode {
 
   char character(int alleleIndex) const;
 
+  // The character of every allele index below kMaxAlleles (kMaskCharacter
+  // past the variant's alleles).
+  const std::array<char, kMaxAlleles>& characters() const { return characters_; }
+  std::size_t alleleCount() const { return count_; }
+
  private:
   // A fixed array, as one is made for every variant read.
   std::array<char, kMaxAlleles> characters_{};
@@ -38,6 +44,11 @@ class AlleleCode {
 // allele; so are both alleles of an unphased call unless it is a
 // known homozygote, because their order is not known.
 std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const AlleleCode& code);
+
+// The same two alleles as codes: the allele index where haplotypeCharacters
+// gives the allele's character, else `mask`.
+std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& call,
+                                                     const AlleleCode& code, std::uint8_t mask);
 
 // The ID, or CHROM:POS:REF:ALT (ALTs comma-joined) where the ID is ".".
 std::string variantName(const Variant& variant);

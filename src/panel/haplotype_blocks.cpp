@@ -1,10 +1,6 @@
 #include "panel/haplotype_blocks.h"
 
 #include <algorithm>
-#include <array>
-#include <climits>
-
-#include "shared/alleles.h"
 
 namespace tagsnp::panel {
 
@@ -20,45 +16,33 @@ constexpr std::size_t kMaxBlockWidth = 4096;
 // multiple of 4096 bytes would make them).
 constexpr std::size_t kPadding = 64;
 
-// Columns counted at once by minorAlleleFrequencies, and the classes their
-// characters fall in: the mask, the digits and the letters, which are all
-// the characters a column holds (AlleleCode writes nothing else); any
-// other would share the last class.
+// Columns counted at once by minorAlleleFrequencies: 64 x 16 counts.
 constexpr std::size_t kCountedColumns = 64;
-constexpr std::size_t kClasses = 64;
-constexpr std::size_t kMaskClass = 0;
-
-constexpr std::array<std::uint8_t, UCHAR_MAX + 1> makeClasses() {
-  std::array<std::uint8_t, UCHAR_MAX + 1> classes{};
-  classes.fill(kClasses - 1);
-  classes[static_cast<unsigned char>(kMaskCharacter)] = kMaskClass;
-  std::uint8_t next = 1;
-  for (char c = '0'; c <= '9'; ++c) classes[static_cast<unsigned char>(c)] = next++;
-  for (char c = 'A'; c <= 'Z'; ++c) classes[static_cast<unsigned char>(c)] = next++;
-  for (char c = 'a'; c <= 'z'; ++c) classes[static_cast<unsigned char>(c)] = next++;
-  return classes;
-}
-constexpr auto kClassOf = makeClasses();
+constexpr std::size_t kCodes = 16;
 
 }  // namespace
 
 HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots) {
   HaplotypeBlocks blocks;
   blocks.slots = slots;
-  const std::size_t width = slots == 0 ? kMaxBlockWidth : kBlockBytes / slots;
+  // Two codes a byte: a block of kBlockBytes holds twice as many columns.
+  const std::size_t width = slots == 0 ? kMaxBlockWidth : 2 * kBlockBytes / slots;
   blocks.blockWidth = std::clamp(width / kMinBlockWidth * kMinBlockWidth, kMinBlockWidth,
                                  kMaxBlockWidth);
-  blocks.pitch = blocks.blockWidth + kPadding;
+  blocks.pitch = blocks.blockWidth / 2 + kPadding;
   return blocks;
 }
 
-void addColumn(HaplotypeBlocks& blocks, std::string_view column) {
+void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
+               const ColumnCharacters& characters) {
   const std::size_t offset = blocks.columns % blocks.blockWidth;
-  if (offset == 0)
-    blocks.blocks.push_back(std::make_unique_for_overwrite<char[]>(blocks.slots * blocks.pitch));
-  char* target = blocks.blocks.back().get() + offset;
+  // Zeroed, so that each code is or-ed into its half of a byte.
+  if (offset == 0) blocks.blocks.push_back(std::make_unique<std::uint8_t[]>(blocks.slots * blocks.pitch));
+  std::uint8_t* target = blocks.blocks.back().get() + offset / 2;
+  const unsigned shift = offset % 2 * 4;
   for (std::size_t slot = 0; slot < blocks.slots; ++slot)
-    target[slot * blocks.pitch] = column[slot];
+    target[slot * blocks.pitch] |= static_cast<std::uint8_t>(codes[slot] << shift);
+  blocks.characters.push_back(characters);
   ++blocks.columns;
 }
 
@@ -66,20 +50,30 @@ std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
                                            const std::vector<std::size_t>& rows) {
   std::vector<double> frequencies;
   frequencies.reserve(blocks.columns);
-  std::vector<std::size_t> counts(kCountedColumns * kClasses);
+  std::vector<std::size_t> counts(kCountedColumns * kCodes);
   for (std::size_t first = 0; first < blocks.columns; first += kCountedColumns) {
     const std::size_t width = std::min(kCountedColumns, blocks.columns - first);
-    const char* block = blocks.blocks[first / blocks.blockWidth].get() + first % blocks.blockWidth;
+    const std::uint8_t* block =
+        blocks.blocks[first / blocks.blockWidth].get() + first % blocks.blockWidth / 2;
     std::fill(counts.begin(), counts.end(), 0);
     for (const std::size_t slot : rows) {
-      const char* run = block + slot * blocks.pitch;
+      const std::uint8_t* run = block + slot * blocks.pitch;
       for (std::size_t column = 0; column < width; ++column)
-        ++counts[column * kClasses + kClassOf[static_cast<unsigned char>(run[column])]];
+        ++counts[column * kCodes + ((run[column / 2] >> (column % 2 * 4)) & 0xf)];
     }
     for (std::size_t column = 0; column < width; ++column) {
-      const auto* classes = counts.data() + column * kClasses;
-      const std::size_t known = rows.size() - classes[kMaskClass];
-      const std::size_t mostCommon = *std::max_element(classes + 1, classes + kClasses);
+      const std::size_t* codes = counts.data() + column * kCodes;
+      const ColumnCharacters& characters = blocks.characters[first + column];
+      const std::size_t known = rows.size() - codes[kMaskCode];
+      // Codes count as their characters, as two alleles may share one.
+      std::size_t mostCommon = 0;
+      for (std::size_t code = 0; code < kMaxAlleles; ++code) {
+        if (codes[code] == 0) continue;
+        std::size_t same = 0;
+        for (std::size_t other = 0; other < kMaxAlleles; ++other)
+          if (characters[other] == characters[code]) same += codes[other];
+        mostCommon = std::max(mostCommon, same);
+      }
       frequencies.push_back(known == 0 ? 0.0
                                        : 1.0 - static_cast<double>(mostCommon) /
                                                    static_cast<double>(known));

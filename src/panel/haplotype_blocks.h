@@ -1,37 +1,63 @@
-// The characters of a panel's columns, one per haplotype slot and column,
+// The alleles of a panel's columns, one per haplotype slot and column,
 // held haplotype-major in blocks of columns. A VCF gives them column by
 // column; the people file wants them row by row. Each block is a small
-// slots x width matrix (about 1 MB), so the column-by-column writes that
+// slots x width matrix (about 512 kB), so the column-by-column writes that
 // transpose a variant into it stay in cache, and a row of the people file is
-// a run of contiguous pieces, one per block, with no other copy of the
-// panel held anywhere.
+// read from one run per block, with no other copy of the panel held
+// anywhere. An allele takes four bits: its index in the variant (below
+// kMaxAlleles), or kMaskCode; the column's characters turn codes into the
+// people file's characters.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include "panel/allele_code.h"
+#include "shared/alleles.h"
+
 namespace tagsnp::panel {
 
+inline constexpr std::uint8_t kMaskCode = 15;
+
+// The people-file character of each code below kMaxAlleles.
+using ColumnCharacters = std::array<char, kMaxAlleles>;
+
 struct HaplotypeBlocks {
-  std::size_t slots = 0;        // characters per column
-  std::size_t blockWidth = 0;   // columns per block
-  std::size_t pitch = 0;        // bytes from one slot's run in a block to the next's
-  std::size_t columns = 0;      // columns added
-  std::vector<std::unique_ptr<char[]>> blocks;  // each slots x pitch, row-major
+  std::size_t slots = 0;       // codes per column
+  std::size_t blockWidth = 0;  // columns per block, a multiple of 64
+  std::size_t pitch = 0;       // bytes from one slot's run in a block to the next's
+  std::size_t columns = 0;     // columns added
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks;  // each slots x pitch, two codes a byte
+  std::vector<ColumnCharacters> characters;              // per column
 };
 
-// Empty blocks for `slots` characters per column.
+// Empty blocks for `slots` codes per column.
 HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots);
 
-// Appends a column: `column` has one character per slot.
-void addColumn(HaplotypeBlocks& blocks, std::string_view column);
+// Appends a column: `codes` has one code per slot.
+void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
+               const ColumnCharacters& characters);
+
+// The code of `slot` in `column`.
+inline std::uint8_t codeAt(const HaplotypeBlocks& blocks, std::size_t slot, std::size_t column) {
+  const std::uint8_t* run = blocks.blocks[column / blocks.blockWidth].get() + slot * blocks.pitch;
+  const std::size_t offset = column % blocks.blockWidth;
+  return static_cast<std::uint8_t>((run[offset / 2] >> (offset % 2 * 4)) & 0xf);
+}
+
+inline char characterOf(const ColumnCharacters& characters, std::uint8_t code) {
+  return code == kMaskCode ? kMaskCharacter : characters[code];
+}
 
 // The minor allele frequency of every column among the slots `rows` (as
-// minorAlleleFrequency computes it, so the figures are the same).
+// minorAlleleFrequency computes it from the characters, so the figures are
+// the same).
 std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
                                            const std::vector<std::size_t>& rows);
 
@@ -48,9 +74,8 @@ struct PanelRows {
 // Sets `rows.kept` (and what goes with it) to `kept`, one flag per column.
 void keepColumns(PanelRows& rows, std::vector<bool> kept);
 
-// Calls `piece` with the characters of row `row`, in column order, in a
-// few contiguous pieces (a block's run, or its kept columns gathered into
-// `scratch`).
+// Calls `piece` with the characters of row `row`, in column order, one
+// piece per block (its kept columns, turned into characters in `scratch`).
 template <typename Piece>
 void forEachRowPiece(const PanelRows& rows, std::size_t row, std::vector<char>& scratch,
                      Piece&& piece) {
@@ -59,15 +84,17 @@ void forEachRowPiece(const PanelRows& rows, std::size_t row, std::vector<char>& 
   for (std::size_t block = 0; block < blocks.blocks.size(); ++block) {
     const std::size_t first = block * blocks.blockWidth;
     const std::size_t width = std::min(blocks.blockWidth, blocks.columns - first);
-    const char* run = blocks.blocks[block].get() + slot * blocks.pitch;
-    if (rows.wholeBlocks[block]) {
-      piece(std::string_view(run, width));
-      continue;
+    const std::uint8_t* run = blocks.blocks[block].get() + slot * blocks.pitch;
+    const ColumnCharacters* characters = blocks.characters.data() + first;
+    scratch.resize(width);
+    std::size_t written = 0;
+    const bool whole = rows.wholeBlocks[block];
+    for (std::size_t column = 0; column < width; ++column) {
+      if (!whole && !rows.kept[first + column]) continue;
+      const auto code = static_cast<std::uint8_t>((run[column / 2] >> (column % 2 * 4)) & 0xf);
+      scratch[written++] = characterOf(characters[column], code);
     }
-    scratch.clear();
-    for (std::size_t column = 0; column < width; ++column)
-      if (rows.kept[first + column]) scratch.push_back(run[column]);
-    if (!scratch.empty()) piece(std::string_view(scratch.data(), scratch.size()));
+    if (written > 0) piece(std::string_view(scratch.data(), written));
   }
 }
 

@@ -21,7 +21,7 @@ class IndexTable {
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
   IndexTable(std::size_t expected, Key key)
-      : key_(key), slots_(std::bit_ceil(std::max<std::size_t>(expected * 2, 16))) {}
+      : key_(key), slots_(std::bit_ceil(std::max<std::size_t>(expected + expected / 2, 16))) {}
 
   // The index whose text is `text`, or kAbsent.
   std::size_t find(std::string_view text) const {

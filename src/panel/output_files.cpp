@@ -10,7 +10,10 @@
 namespace tagsnp::panel {
 
 void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel) {
+  // Each file is finished before the next starts, so that only one
+  // holds a buffer at a time.
   const auto start = [&](const std::string& suffix) -> OutputFile& {
+    files.finishAdded();
     return files.add(prefix + suffix, prefix + suffix);
   };
 

@@ -80,9 +80,10 @@ void PanelBuilder::add(const Variant& variant) {
   }
   checkDiploid(variant);
   const AlleleCode code(variant.alleles);
-  column_.assign(slots_.size(), kMaskCharacter);
+  column_.assign(slots_.size(), kMaskCode);
   for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
-    const auto [first, second] = haplotypeCharacters(variant.calls[slots_[index].sample], code);
+    const auto [first, second] =
+        haplotypeCodes(variant.calls[slots_[index].sample], code, kMaskCode);
     column_[index] = first;
     column_[index + 1] = second;
   }
@@ -90,10 +91,10 @@ void PanelBuilder::add(const Variant& variant) {
     ++summary_.variantsInCore;
     coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)
-      coreAlleles_[index] += column_[index];
+      coreAlleles_[index] += characterOf(code.characters(), column_[index]);
     return;
   }
-  addColumn(columns_, column_);
+  addColumn(columns_, column_, code.characters());
   addVariant(variants_, variant);
 }
 

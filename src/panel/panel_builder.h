@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,8 +82,8 @@ class PanelBuilder {
   std::vector<Slot> slots_;               // candidate rows, in people-file order
   std::vector<std::string> tableLabels_;  // per slot, with --types
   std::vector<std::string> coreAlleles_;  // per slot, with --core
-  HaplotypeBlocks columns_;               // per candidate variant, one character per slot
-  std::string column_;                    // the variant being added, one character per slot
+  HaplotypeBlocks columns_;               // per candidate variant, one code per slot
+  std::vector<std::uint8_t> column_;      // the variant being added, one code per slot
   VariantList variants_;                  // per candidate variant
   std::vector<std::string> coreVariants_;
   bool coreChromosomeSeen_ = false;

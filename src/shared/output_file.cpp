@@ -206,6 +206,8 @@ void OutputFile::writeOut(std::string_view text) {
 void OutputFile::finish() {
   if (finished_ || isStream()) return;
   flush();
+  // A finished file holds no buffer, so a set of many holds few.
+  std::string().swap(buffer_);
   if (::fchmod(fd_, static_cast<mode_t>(mode_)) != 0 || ::fsync(fd_) != 0) fail(errno);
   int fd = fd_;
   fd_ = -1;
