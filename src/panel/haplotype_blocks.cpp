@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/parallel.h"
+
 namespace tagsnp::panel {
 
 namespace {
@@ -46,39 +48,56 @@ void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
   ++blocks.columns;
 }
 
-std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
-                                           const std::vector<std::size_t>& rows) {
-  std::vector<double> frequencies;
-  frequencies.reserve(blocks.columns);
-  std::vector<std::size_t> counts(kCountedColumns * kCodes);
-  for (std::size_t first = 0; first < blocks.columns; first += kCountedColumns) {
-    const std::size_t width = std::min(kCountedColumns, blocks.columns - first);
-    const std::uint8_t* block =
-        blocks.blocks[first / blocks.blockWidth].get() + first % blocks.blockWidth / 2;
-    std::fill(counts.begin(), counts.end(), 0);
-    for (const std::size_t slot : rows) {
-      const std::uint8_t* run = block + slot * blocks.pitch;
-      for (std::size_t column = 0; column < width; ++column)
-        ++counts[column * kCodes + ((run[column / 2] >> (column % 2 * 4)) & 0xf)];
-    }
-    for (std::size_t column = 0; column < width; ++column) {
-      const std::size_t* codes = counts.data() + column * kCodes;
-      const ColumnCharacters& characters = blocks.characters[first + column];
-      const std::size_t known = rows.size() - codes[kMaskCode];
-      // Codes count as their characters, as two alleles may share one.
-      std::size_t mostCommon = 0;
-      for (std::size_t code = 0; code < kMaxAlleles; ++code) {
-        if (codes[code] == 0) continue;
-        std::size_t same = 0;
-        for (std::size_t other = 0; other < kMaxAlleles; ++other)
-          if (characters[other] == characters[code]) same += codes[other];
-        mostCommon = std::max(mostCommon, same);
-      }
-      frequencies.push_back(known == 0 ? 0.0
-                                       : 1.0 - static_cast<double>(mostCommon) /
-                                                   static_cast<double>(known));
-    }
+namespace {
+
+// The frequencies of the columns [first, first + width), within one block.
+void countColumns(const HaplotypeBlocks& blocks, const std::vector<std::size_t>& rows,
+                  std::size_t first, std::size_t width, std::vector<std::size_t>& counts,
+                  double* frequencies) {
+  const std::uint8_t* block =
+      blocks.blocks[first / blocks.blockWidth].get() + first % blocks.blockWidth / 2;
+  std::fill(counts.begin(), counts.end(), 0);
+  for (const std::size_t slot : rows) {
+    const std::uint8_t* run = block + slot * blocks.pitch;
+    for (std::size_t column = 0; column < width; ++column)
+      ++counts[column * kCodes + ((run[column / 2] >> (column % 2 * 4)) & 0xf)];
   }
+  for (std::size_t column = 0; column < width; ++column) {
+    const std::size_t* codes = counts.data() + column * kCodes;
+    const ColumnCharacters& characters = blocks.characters[first + column];
+    const std::size_t known = rows.size() - codes[kMaskCode];
+    // Codes count as their characters, as two alleles may share one.
+    std::size_t mostCommon = 0;
+    for (std::size_t code = 0; code < kMaxAlleles; ++code) {
+      if (codes[code] == 0) continue;
+      std::size_t same = 0;
+      for (std::size_t other = 0; other < kMaxAlleles; ++other)
+        if (characters[other] == characters[code]) same += codes[other];
+      mostCommon = std::max(mostCommon, same);
+    }
+    frequencies[column] =
+        known == 0 ? 0.0 : 1.0 - static_cast<double>(mostCommon) / static_cast<double>(known);
+  }
+}
+
+}  // namespace
+
+std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
+                                           const std::vector<std::size_t>& rows,
+                                           std::size_t threads) {
+  std::vector<double> frequencies(blocks.columns);
+  const std::size_t chunks = (blocks.columns + kCountedColumns - 1) / kCountedColumns;
+  const std::size_t parts = std::min(chunks, threads);
+  // Each part counts its own range of chunks into its own counts.
+  forEachPart(parts, parts, [&](std::size_t part) {
+    std::vector<std::size_t> counts(kCountedColumns * kCodes);
+    const Range range = partOf(chunks, parts, part);
+    for (std::size_t chunk = range.begin; chunk < range.end; ++chunk) {
+      const std::size_t first = chunk * kCountedColumns;
+      countColumns(blocks, rows, first, std::min(kCountedColumns, blocks.columns - first), counts,
+                   frequencies.data() + first);
+    }
+  });
   return frequencies;
 }
 

@@ -57,9 +57,10 @@ inline char characterOf(const ColumnCharacters& characters, std::uint8_t code) {
 
 // The minor allele frequency of every column among the slots `rows` (as
 // minorAlleleFrequency computes it from the characters, so the figures are
-// the same).
+// the same), counted on up to `threads` threads.
 std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
-                                           const std::vector<std::size_t>& rows);
+                                           const std::vector<std::size_t>& rows,
+                                           std::size_t threads = 1);
 
 // The haplotypes of a panel: the rows' slots and the columns kept, in
 // blocks as they were read.

@@ -1,23 +1,19 @@
 #include "panel/output_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "shared/diagnostics.h"
 #include "shared/output_file.h"
+#include "shared/parallel.h"
 
 namespace tagsnp::panel {
 
-void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel) {
-  // Each file is finished before the next starts, so that only one
-  // holds a buffer at a time.
-  const auto start = [&](const std::string& suffix) -> OutputFile& {
-    files.finishAdded();
-    return files.add(prefix + suffix, prefix + suffix);
-  };
+namespace {
 
-  OutputFile& people = start(".people.txt");
+void writePeople(OutputFile& people, const HaplotypePanel& panel) {
   // Each row is written straight from the blocks the columns were read into.
   std::vector<char> scratch;
   for (std::size_t row = 0; row < panel.haplotypes.slots.size(); ++row) {
@@ -27,12 +23,16 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
                     [&people](std::string_view piece) { people.write(piece); });
     people.write("\n");
   }
-  OutputFile& names = start(".names.txt");
+}
+
+void writeNames(OutputFile& names, const HaplotypePanel& panel) {
   for (std::size_t index = 0; index < variantCount(panel.variants); ++index) {
     names.write(nameOf(panel.variants, index));
     names.write("\n");
   }
-  OutputFile& variants = start(".variants.tsv");
+}
+
+void writeVariants(OutputFile& variants, const HaplotypePanel& panel) {
   variants.write(kVariantsHeader);
   std::string row;
   for (std::size_t index = 0; index < variantCount(panel.variants); ++index) {
@@ -40,23 +40,57 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
     appendVariantRow(row, panel.variants, index);
     variants.write(row);
   }
-  // Which sample and which of its haplotypes each people-file line is.
-  OutputFile& samples = start(".samples.tsv");
+}
+
+// Which sample and which of its haplotypes each people-file line is.
+void writeSamples(OutputFile& samples, const HaplotypePanel& panel) {
   samples.write("sample\thaplotype\n");
   for (std::size_t row = 0; row < panel.rowSamples.size(); ++row)
     samples.write(panel.rowSamples[row] + '\t' + std::to_string(panel.rowCopies[row]) + '\n');
-  if (!panel.legend.empty()) {
-    OutputFile& legend = start(".legend.tsv");
-    // Core labels spell alleles; '#' lines say of which variants, in order.
-    if (!panel.coreVariants.empty())
-      legend.write(
-          "# character N of a label is the allele of core variant N (N, name, CHR:POS):\n");
-    for (std::size_t index = 0; index < panel.coreVariants.size(); ++index)
-      legend.write("# " + std::to_string(index + 1) + '\t' + panel.coreVariants[index] + '\n');
-    legend.write("number\tlabel\n");
-    for (std::size_t index = 0; index < panel.legend.size(); ++index)
-      legend.write(std::to_string(index + 1) + '\t' + panel.legend[index] + '\n');
-  }
+}
+
+void writeLegend(OutputFile& legend, const HaplotypePanel& panel) {
+  // Core labels spell alleles; '#' lines say of which variants, in order.
+  if (!panel.coreVariants.empty())
+    legend.write("# character N of a label is the allele of core variant N (N, name, CHR:POS):\n");
+  for (std::size_t index = 0; index < panel.coreVariants.size(); ++index)
+    legend.write("# " + std::to_string(index + 1) + '\t' + panel.coreVariants[index] + '\n');
+  legend.write("number\tlabel\n");
+  for (std::size_t index = 0; index < panel.legend.size(); ++index)
+    legend.write(std::to_string(index + 1) + '\t' + panel.legend[index] + '\n');
+}
+
+}  // namespace
+
+void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel,
+                   std::size_t threads) {
+  const auto start = [&](const std::string& suffix) -> OutputFile& {
+    return files.add(prefix + suffix, prefix + suffix);
+  };
+  OutputFile& people = start(".people.txt");
+  OutputFile& names = start(".names.txt");
+  OutputFile& variants = start(".variants.tsv");
+  OutputFile& samples = start(".samples.tsv");
+  OutputFile* legend = panel.legend.empty() ? nullptr : &start(".legend.tsv");
+  // The people file on one thread, the rest after one another on a second;
+  // each file is finished once written, so that it frees its buffer.
+  forEachPart(std::min<std::size_t>(threads, 2), 2, [&](std::size_t part) {
+    if (part == 0) {
+      writePeople(people, panel);
+      people.finish();
+      return;
+    }
+    writeNames(names, panel);
+    names.finish();
+    writeVariants(variants, panel);
+    variants.finish();
+    writeSamples(samples, panel);
+    samples.finish();
+    if (legend != nullptr) {
+      writeLegend(*legend, panel);
+      legend->finish();
+    }
+  });
 }
 
 std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
@@ -79,10 +113,10 @@ void removeFiles(const std::vector<std::string>& paths) {
   }
 }
 
-void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel) {
+void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel, std::size_t threads) {
   // Every file is written and synced before any replaces its target.
   OutputSet files;
-  addPanelFiles(files, prefix, panel);
+  addPanelFiles(files, prefix, panel, threads);
   files.commitAll();
   removeFiles(unwrittenPanelFiles(prefix, &panel));
 }

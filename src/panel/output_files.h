@@ -5,6 +5,7 @@
 // starts with '#' lines naming the core variants its labels spell.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,15 @@ namespace tagsnp::panel {
 // Each file is written through an OutputFile and renamed into place
 // only after all of them were written, so a failure leaves the earlier
 // files untouched. Without a legend, an older PREFIX.legend.tsv is removed
-// so it cannot be mistaken for this panel's. Throws Error.
-void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel);
+// so it cannot be mistaken for this panel's. With two `threads` or more, the
+// people file is written beside the others. Throws Error.
+void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel,
+                     std::size_t threads = 1);
 
-// Adds the panel's files to `files`, to be committed with the others of a
-// run. Throws Error.
-void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel);
+// Adds the panel's files to `files`, written and finished, to be committed
+// with the others of a run. Throws Error.
+void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel,
+                   std::size_t threads = 1);
 
 // The files a panel of `prefix` may have that `panel` does not write: the
 // sidecars it lacks, or with no panel (a locus skipped) all of them. An

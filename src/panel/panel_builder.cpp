@@ -126,7 +126,7 @@ HaplotypePanel PanelBuilder::finish() {
 
   // The columns stay where they were read; the panel only marks the kept,
   // and the kept variants' records move down in place.
-  const auto frequencies = minorAlleleFrequencies(columns_, rows);
+  const auto frequencies = minorAlleleFrequencies(columns_, rows, settings_.threads);
   std::vector<bool> keptColumns(columns_.columns, false);
   std::size_t kept = 0;
   for (std::size_t variant = 0; variant < columns_.columns; ++variant) {

@@ -54,6 +54,7 @@ struct PanelSettings {
   std::vector<bool> chosenSamples;  // per VCF sample, from -s/-S; empty: all
   double minMaf = 0.0;
   VariantFilters filters;  // for the columns; the core is read whole
+  std::size_t threads = 1;  // to count the columns' alleles with at the end
 };
 
 class PanelBuilder {

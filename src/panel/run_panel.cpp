@@ -75,7 +75,8 @@ int runOnePanel(const PanelOptions& options) {
       return exitCode(ExitStatus::kUsage);
     }
   }
-  VcfSource vcf(options.vcfPath, regions, options.regionOption, readThreads(options.threads));
+  const std::size_t threads = readThreads(options.threads);
+  VcfSource vcf(options.vcfPath, regions, options.regionOption, threads);
   std::optional<TypesTable> types;
   if (options.typesPath) {
     types = readTypesTable(*options.typesPath);
@@ -84,7 +85,7 @@ int runOnePanel(const PanelOptions& options) {
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   PanelBuilder builder(vcf.samples(),
                        PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
-                                     std::move(chosen), options.minMaf, options.filters});
+                                     std::move(chosen), options.minMaf, options.filters, threads});
   {
     Progress progress(!options.quiet);
     Variant variant;
@@ -94,7 +95,7 @@ int runOnePanel(const PanelOptions& options) {
     }
   }
   const HaplotypePanel panel = builder.finish();
-  writePanelFiles(options.outputPrefix, panel);
+  writePanelFiles(options.outputPrefix, panel, threads);
   if (!options.quiet) printSummary(panel, options, std::cerr);
   return exitCode(ExitStatus::kOk);
 }
