@@ -44,7 +44,10 @@ void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
   const unsigned shift = offset % 2 * 4;
   for (std::size_t slot = 0; slot < blocks.slots; ++slot)
     target[slot * blocks.pitch] |= static_cast<std::uint8_t>(codes[slot] << shift);
-  blocks.characters.push_back(characters);
+  const auto [entry, added] =
+      blocks.paletteIndex.try_emplace(characters, static_cast<std::uint32_t>(blocks.palette.size()));
+  if (added) blocks.palette.push_back(characters);
+  blocks.characters.push_back(entry->second);
   ++blocks.columns;
 }
 
@@ -64,7 +67,7 @@ void countColumns(const HaplotypeBlocks& blocks, const std::vector<std::size_t>&
   }
   for (std::size_t column = 0; column < width; ++column) {
     const std::size_t* codes = counts.data() + column * kCodes;
-    const ColumnCharacters& characters = blocks.characters[first + column];
+    const ColumnCharacters& characters = charactersOf(blocks, first + column);
     const std::size_t known = rows.size() - codes[kMaskCode];
     // Codes count as their characters, as two alleles may share one.
     std::size_t mostCommon = 0;

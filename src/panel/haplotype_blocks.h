@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -34,8 +35,16 @@ struct HaplotypeBlocks {
   std::size_t pitch = 0;       // bytes from one slot's run in a block to the next's
   std::size_t columns = 0;     // columns added
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks;  // each slots x pitch, two codes a byte
-  std::vector<ColumnCharacters> characters;              // per column
+  // The distinct characters of columns, and per column the index of its:
+  // a panel's columns share a few dozen.
+  std::vector<ColumnCharacters> palette;
+  std::map<ColumnCharacters, std::uint32_t> paletteIndex;
+  std::vector<std::uint32_t> characters;  // per column, into `palette`
 };
+
+inline const ColumnCharacters& charactersOf(const HaplotypeBlocks& blocks, std::size_t column) {
+  return blocks.palette[blocks.characters[column]];
+}
 
 // Empty blocks for `slots` codes per column.
 HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots);
@@ -86,14 +95,13 @@ void forEachRowPiece(const PanelRows& rows, std::size_t row, std::vector<char>& 
     const std::size_t first = block * blocks.blockWidth;
     const std::size_t width = std::min(blocks.blockWidth, blocks.columns - first);
     const std::uint8_t* run = blocks.blocks[block].get() + slot * blocks.pitch;
-    const ColumnCharacters* characters = blocks.characters.data() + first;
     scratch.resize(width);
     std::size_t written = 0;
     const bool whole = rows.wholeBlocks[block];
     for (std::size_t column = 0; column < width; ++column) {
       if (!whole && !rows.kept[first + column]) continue;
       const auto code = static_cast<std::uint8_t>((run[column / 2] >> (column % 2 * 4)) & 0xf);
-      scratch[written++] = characterOf(characters[column], code);
+      scratch[written++] = characterOf(charactersOf(blocks, first + column), code);
     }
     if (written > 0) piece(std::string_view(scratch.data(), written));
   }

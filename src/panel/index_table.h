@@ -12,7 +12,7 @@
 
 namespace tagsnp::panel {
 
-// Eight bytes a slot and no allocation per entry, as a panel may have
+// Filled to at most 80 %: eight bytes a slot and no allocation per entry, as a panel may have
 // millions of columns (fewer than 2^32). `key(index)` gives the text of an
 // index in the table; texts must not change while their index is in it.
 template <typename Key>
@@ -21,7 +21,7 @@ class IndexTable {
   static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
 
   IndexTable(std::size_t expected, Key key)
-      : key_(key), slots_(std::bit_ceil(std::max<std::size_t>(expected + expected / 2, 16))) {}
+      : key_(key), slots_(std::bit_ceil(std::max<std::size_t>(expected + expected / 4, 16))) {}
 
   // The index whose text is `text`, or kAbsent.
   std::size_t find(std::string_view text) const {

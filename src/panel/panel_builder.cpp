@@ -126,7 +126,7 @@ HaplotypePanel PanelBuilder::finish() {
 
   // The columns stay where they were read; the panel only marks the kept,
   // and the kept variants' records move down in place.
-  const auto frequencies = minorAlleleFrequencies(columns_, rows, settings_.threads);
+  auto frequencies = minorAlleleFrequencies(columns_, rows, settings_.threads);
   std::vector<bool> keptColumns(columns_.columns, false);
   std::size_t kept = 0;
   for (std::size_t variant = 0; variant < columns_.columns; ++variant) {
@@ -137,7 +137,7 @@ HaplotypePanel PanelBuilder::finish() {
     keptColumns[variant] = true;
     ++kept;
   }
-  keepVariants(variants_, keptColumns, frequencies);
+  keepVariants(variants_, keptColumns, std::move(frequencies));
   panel.variants = std::move(variants_);
   panel.haplotypes.slots = rows;
   panel.haplotypes.blocks = std::move(columns_);

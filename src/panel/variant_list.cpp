@@ -65,11 +65,10 @@ void addVariant(VariantList& list, const Variant& variant) {
 }
 
 void keepVariants(VariantList& list, const std::vector<bool>& kept,
-                  const std::vector<double>& frequencies) {
+                  std::vector<double> frequencies) {
   std::size_t next = 0;  // variants kept so far
   std::size_t textEnd = 0;
   std::size_t start = 0;  // of the current variant's text
-  list.frequencies.clear();
   for (std::size_t index = 0; index < kept.size(); ++index) {
     const std::size_t end = list.ends[index];
     if (kept[index]) {
@@ -82,7 +81,7 @@ void keepVariants(VariantList& list, const std::vector<bool>& kept,
       list.chromosome[next] = list.chromosome[index];
       list.positions[next] = list.positions[index];
       list.classes[next] = list.classes[index];
-      list.frequencies.push_back(frequencies[index]);
+      frequencies[next] = frequencies[index];
       ++next;
     }
     start = end;
@@ -92,6 +91,8 @@ void keepVariants(VariantList& list, const std::vector<bool>& kept,
   list.chromosome.resize(next);
   list.positions.resize(next);
   list.classes.resize(next);
+  frequencies.resize(next);
+  list.frequencies = std::move(frequencies);
 }
 
 void nameUniquely(VariantList& list) {

@@ -36,7 +36,7 @@ void addVariant(VariantList& list, const Variant& variant);
 // Keeps the variants whose flag in `kept` is set, in order, with their
 // frequencies from `frequencies` (one per variant before).
 void keepVariants(VariantList& list, const std::vector<bool>& kept,
-                  const std::vector<double>& frequencies);
+                  std::vector<double> frequencies);
 
 // Names every variant as assignUniqueNames does.
 void nameUniquely(VariantList& list);
