@@ -99,7 +99,11 @@ SharedLabels sharedLabelsIn(const PeopleTable& table, std::size_t begin, std::si
                    std::to_string(first.line) + ") and '" + std::string(second.typeLabel) +
                    "' are both read as type " + std::to_string(first.typeKey));
   };
+  // Records lie in key order, their labels all over the file: ask for the
+  // label a few records ahead.
+  constexpr std::size_t kAhead = 8;
   for (std::size_t j = begin; j < end; ++j) {
+    if (j + kAhead < end) __builtin_prefetch(table[j + kAhead].typeLabel.data());
     const PersonRecord& record = table[j];
     if (j == begin || record.typeKey != table[j - 1].typeKey) {
       closeRun();

@@ -139,7 +139,14 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
     };
     std::vector<Entry> table(capacity);
     std::uint32_t next = 0;
+    // Rows lie all over the file: ask for the record of a row some rows
+    // ahead, and for the haplotype of a nearer one, whose record is in.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k) {
+      if (k + 2 * kAhead < shardStart[shard + 1])
+        __builtin_prefetch(&copy[rows[inShard[k + 2 * kAhead]]]);
+      if (k + kAhead < shardStart[shard + 1])
+        __builtin_prefetch(copy[rows[inShard[k + kAhead]]].haplotype.data());
       const std::size_t i = inShard[k];
       const std::uint64_t hash = hashes[i];
       const std::string_view haplotype = copy[rows[i]].haplotype;

@@ -13,7 +13,7 @@
 #include "select/diploid_figures.h"
 #include "select/diploid_greedy.h"
 #include "select/exact_cover_search.h"
-#include "select/program_reduction.h"
+#include "select/program_reductions.h"
 
 namespace tagsnp {
 namespace {
@@ -65,8 +65,9 @@ class DiploidSearch {
     while (!provenBy(best.size()) && Clock::now() < deadline_) {
       report(best.size());
       const double seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
-      const ProgramResult program = solveCoverProgram(problem_.length, withoutImpliedRows(rows_),
-                                                      inProgramColumns(best), seconds);
+      const ProgramResult program =
+          solveCoverProgram(problem_.length, reduceProgram(rows_, problem_.length).rows,
+                            inProgramColumns(best), seconds);
       if (std::isfinite(program.bound)) bound_ = std::max(bound_, program.bound);
       if (!program.found) break;
       bool anyOpen = false;
@@ -92,11 +93,9 @@ class DiploidSearch {
   void searchRounds(std::vector<int>& best) {
     while (!provenBy(best.size()) && Clock::now() < deadline_) {
       report(best.size());
-      std::vector<ProgramRow> rows = withoutImpliedRows(rows_);
-      std::vector<int> seed;
-      dropDominatedColumns(rows, problem_.rankPosition, seed);
+      const ReducedProgram reduced = reduceProgram(rows_, problem_.length);
       const SearchOutcome outcome =
-          searchSmallestCover(rows, static_cast<int>(std::ceil(bound_ - 1e-6)),
+          searchSmallestCover(reduced.rows, static_cast<int>(std::ceil(bound_ - 1e-6)),
                               static_cast<int>(best.size()), deadline_);
       bound_ = std::max(bound_, static_cast<double>(outcome.bound));
       if (!outcome.cover) break;  // best is the minimum, or time ran out

@@ -11,7 +11,6 @@
 #include "select/diploid_greedy.h"
 #include "select/diploid_minimal.h"
 #include "select/greedy.h"
-#include "select/program_reduction.h"
 #include "support/diploid_oracle.h"
 
 namespace tagsnp {
@@ -123,20 +122,6 @@ TEST(HandWorked, MaskedAllelesLeavePairsOpenAcrossClasses) {
   ASSERT_EQ(figures.inseparablePairs.size(), 1u);
   EXPECT_EQ(figures.inseparablePairs[0].x, 2);  // 0/2 in diplotype order
   EXPECT_EQ(figures.inseparablePairs[0].y, 4);  // 1/2
-}
-
-TEST(ProgramReduction, ImpliedRowsAndDominatedColumnsGo) {
-  const std::vector<ProgramRow> rows = {{1, {1, 2, 3}}, {1, {1, 2}}, {2, {1, 2}}, {1, {2, 1}}};
-  const std::vector<ProgramRow> kept = withoutImpliedRows(rows);
-  ASSERT_EQ(kept.size(), 1u);  // {1, 2} with demand 2 implies the rest
-  EXPECT_EQ(kept[0].demand, 2);
-  // Column 1 is in rows 0 and 1, column 2 in all three, column 3 only in 2:
-  // 2 does what 1 and 3 do.
-  std::vector<ProgramRow> cover = {{1, {1, 2}}, {1, {2, 1}}, {1, {3, 2}}};
-  std::vector<int> seed = {1, 3};
-  dropDominatedColumns(cover, identityRanking(4), seed);
-  for (const ProgramRow& row : cover) EXPECT_EQ(row.columns, std::vector<int>{2});
-  EXPECT_EQ(seed, std::vector<int>{2});
 }
 
 TEST(RandomPanels, DiploidGreedyMatchesTheOracleAndMeetsEveryDemand) {

@@ -1,0 +1,98 @@
+// The consensus rows the one pass over the people file folds into: the
+// arena that owns them, a type's partial consensus, and the directory of
+// types that the pass's threads share. Used only by people_pass.cpp.
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "shared/kernels.h"
+
+namespace tagsnp::pass_detail {
+
+// Rows of consensus that live until the pass is done.
+class Arena {
+ public:
+  char* take(std::size_t size) {
+    if (left_ < size) {
+      const std::size_t block = std::max<std::size_t>(size, std::size_t{1} << 20);
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+      next_ = blocks_.back().get();
+      left_ = block;
+    }
+    char* row = next_;
+    next_ += size;
+    left_ -= size;
+    return row;
+  }
+  void moveBlocksTo(std::vector<std::unique_ptr<char[]>>& owner) {
+    for (auto& block : blocks_) owner.push_back(std::move(block));
+    blocks_.clear();
+    left_ = 0;
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// A consensus being folded: nothing, one haplotype (viewed, not copied, so
+// that a single member costs nothing), or a row of its own.
+struct Partial {
+  const char* single = nullptr;
+  char* row = nullptr;
+
+  void add(const char* haplotype, std::size_t length, Arena& arena) {
+    if (row != nullptr) {
+      foldMember(row, haplotype, length);
+    } else if (single != nullptr) {
+      row = arena.take(length);
+      foldPair(row, single, haplotype, length);
+    } else {
+      single = haplotype;
+    }
+  }
+  void addPartial(const Partial& other, std::size_t length, Arena& arena) {
+    if (other.row != nullptr)
+      add(other.row, length, arena);
+    else if (other.single != nullptr)
+      add(other.single, length, arena);
+  }
+  const char* consensus() const { return row != nullptr ? row : single; }
+};
+
+// A type, shared by the threads; its partial is guarded by `busy`.
+struct TypeSlot {
+  explicit TypeSlot(std::int64_t key) : key(key) {}
+  std::int64_t key;
+  std::atomic_flag busy;
+  Partial partial;
+  std::size_t members = 0;  // set after the pass
+  std::size_t rank = 0;     // place in key order, set after the pass
+};
+
+class TypeDirectory {
+ public:
+  TypeSlot* find(std::int64_t key) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    auto [at, added] = slotOf_.try_emplace(key, nullptr);
+    if (added) at->second = &slots_.emplace_back(key);
+    return at->second;
+  }
+  std::deque<TypeSlot>& slots() { return slots_; }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::int64_t, TypeSlot*> slotOf_;
+  std::deque<TypeSlot> slots_;
+};
+
+}  // namespace tagsnp::pass_detail
