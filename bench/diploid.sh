@@ -7,7 +7,8 @@
 #
 # Prints a markdown table: types, SNPs, tags and seconds and peak memory
 # (/usr/bin/time -v) of each, and the ratio of the diploid run to the plain
-# one; the core count goes in the first line. --quick: T = 50 and 100 at
+# one; the core count and the thread count (BENCH_THREADS, default 0:
+# every core) go in the first line. --quick: T = 50 and 100 at
 # L = 1,000 only. BENCH_TIMEOUT limits one run (default 900 s).
 set -euo pipefail
 
@@ -24,6 +25,7 @@ for arg in "$@"; do
 done
 build_dir=${build_dir:-$root/build}
 run_limit=${BENCH_TIMEOUT:-900}
+threads=${BENCH_THREADS:-0}
 [[ -x /usr/bin/time ]] || { echo "$program: error: /usr/bin/time is needed" >&2; exit 1; }
 if [[ ! -x $build_dir/bin/tagsnp || ! -x $build_dir/bin/tagsnp-diploid-genpanel ]]; then
   [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
@@ -39,7 +41,7 @@ measure() {
   local panel=$1; shift
   local log=$work/time.log
   if ! timeout "$run_limit" /usr/bin/time -v -o "$log" \
-      "$tagsnp" "$@" -o "$work/tags.out" "$panel.people.txt" "$panel.names.txt" 2>/dev/null; then
+      "$tagsnp" --threads "$threads" "$@" -o "$work/tags.out" "$panel.people.txt" "$panel.names.txt" 2>/dev/null; then
     echo "- fail -"
     return
   fi
@@ -51,7 +53,7 @@ measure() {
   echo "$tags $seconds $((kb / 1024))"
 }
 
-echo "tagsnp --method greedy with and without --diploid; $(nproc) cores, one thread used"
+echo "tagsnp --method greedy with and without --diploid; $(nproc) cores, --threads $threads"
 echo
 echo "| types | SNPs | greedy tags | greedy s | greedy MB | diploid tags | diploid s | diploid MB | time ratio |"
 echo "|---:|---:|---:|---:|---:|---:|---:|---:|---:|"

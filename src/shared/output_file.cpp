@@ -15,23 +15,27 @@
 #include "shared/diagnostics.h"
 
 namespace tagsnp {
-namespace {
 
-// Temporaries that a signal ending the run must remove. Slots are claimed
-// and released outside the handler; the handler only reads them.
-constexpr int kCleanupSlots = 32;
-constexpr std::size_t kSlotPathSize = 4096;
+// Temporaries that a signal ending the run must remove, as a list that only
+// grows: a slot is pushed once and then reused, so the handler can walk it
+// with plain atomic loads while other threads claim and release slots. A run
+// may hold any number of temporaries at once (a loci run holds five a locus).
 struct CleanupSlot {
   std::atomic<bool> used{false};
-  char path[kSlotPathSize] = {};
+  std::vector<char> path;  // never resized while the slot is in the list
+  CleanupSlot* next = nullptr;
 };
-CleanupSlot cleanupSlots[kCleanupSlots];
+
+namespace {
+
+std::atomic<CleanupSlot*> cleanupSlots{nullptr};
 std::atomic<bool> handlersInstalled{false};
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr std::size_t kSlotPathSize = 4096;
 
 void onTerminatingSignal(int signal) {
-  for (CleanupSlot& slot : cleanupSlots)
-    if (slot.used.load()) ::unlink(slot.path);
+  for (CleanupSlot* slot = cleanupSlots.load(); slot != nullptr; slot = slot->next)
+    if (slot->used.load()) ::unlink(slot->path.data());
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -49,22 +53,31 @@ void installHandlers() {
   }
 }
 
-int claimSlot(const std::string& path) {
-  if (path.size() >= kSlotPathSize) return -1;
+// A free slot holding `path`, or nullptr for a path too long to hold.
+CleanupSlot* claimSlot(const std::string& path) {
+  if (path.size() >= kSlotPathSize) return nullptr;
   installHandlers();
-  for (int i = 0; i < kCleanupSlots; ++i) {
-    CleanupSlot& slot = cleanupSlots[i];
-    if (slot.used.load()) continue;
-    std::memcpy(slot.path, path.c_str(), path.size() + 1);
-    slot.used.store(true);
-    return i;
+  for (CleanupSlot* slot = cleanupSlots.load(); slot != nullptr; slot = slot->next) {
+    bool expected = false;
+    if (!slot->used.compare_exchange_strong(expected, true)) continue;
+    // Marked used before the path is whole: the handler then unlinks a name
+    // that is not yet a file, which is harmless.
+    std::memcpy(slot->path.data(), path.c_str(), path.size() + 1);
+    return slot;
   }
-  return -1;
+  auto* slot = new CleanupSlot;  // kept for the process's life, reused
+  slot->path.assign(kSlotPathSize, '\0');
+  std::memcpy(slot->path.data(), path.c_str(), path.size() + 1);
+  slot->used.store(true);
+  slot->next = cleanupSlots.load();
+  while (!cleanupSlots.compare_exchange_weak(slot->next, slot)) {
+  }
+  return slot;
 }
 
-void releaseSlot(int& slot) {
-  if (slot >= 0) cleanupSlots[slot].used.store(false);
-  slot = -1;
+void releaseSlot(CleanupSlot*& slot) {
+  if (slot != nullptr) slot->used.store(false);
+  slot = nullptr;
 }
 
 // Paths that name a descriptor the caller already opened (a shell
@@ -162,7 +175,7 @@ OutputFile::OutputFile(std::string path) : requested_(std::move(path)) {
     temporary_.clear();
     fail(error);
   }
-  if (slot_ >= 0) std::memcpy(cleanupSlots[slot_].path, temporary_.c_str(), temporary_.size() + 1);
+  if (slot_ != nullptr) std::memcpy(slot_->path.data(), temporary_.c_str(), temporary_.size() + 1);
   // Give the new file the mode that creating it directly would give.
   mode_t mask = ::umask(0);
   ::umask(mask);

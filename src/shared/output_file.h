@@ -22,6 +22,8 @@
 
 namespace tagsnp {
 
+struct CleanupSlot;
+
 class OutputFile {
  public:
   // Creates the temporary (or opens a path written directly). Throws Error.
@@ -57,7 +59,7 @@ class OutputFile {
   std::string temporary_;  // empty when written directly
   int fd_ = -1;
   int mode_ = 0;   // permissions of the new file
-  int slot_ = -1;  // signal-cleanup slot of the temporary
+  CleanupSlot* slot_ = nullptr;  // signal-cleanup slot of the temporary
   bool finished_ = false;
   std::string buffer_;
 };

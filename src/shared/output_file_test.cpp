@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "shared/diagnostics.h"
 
@@ -90,30 +92,39 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(OutputFileTest, ASignalEndingTheRunRemovesTheTemporary) {
-  std::string path = (dir_ / "report").string();
-  std::ofstream(path) << "old\n";
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    OutputFile file(path);
-    file.write(std::string(3 << 20, 'x'));
-    (void)!::write(ready[1], "r", 1);
-    for (;;) ::pause();
+TEST_F(OutputFileTest, ASignalEndingTheRunRemovesEveryTemporary) {
+  // One file, and more than a run of many loci holds at once.
+  for (int files : {1, 300}) {
+    SCOPED_TRACE(files);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::string path = (dir_ / "report").string();
+    std::ofstream(path) << "old\n";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::vector<std::unique_ptr<OutputFile>> outputs;
+      for (int i = 0; i < files; ++i) {
+        outputs.push_back(std::make_unique<OutputFile>(i == 0 ? path : path + std::to_string(i)));
+        outputs.back()->write(std::string(i == 0 ? 3 << 20 : 10, 'x'));
+      }
+      (void)!::write(ready[1], "r", 1);
+      for (;;) ::pause();
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(entries(), static_cast<std::size_t>(files) + 1);  // the target and the temporaries
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(contentOf(path), "old\n");
+    EXPECT_EQ(entries(), 1u);
+    ::close(ready[0]);
+    ::close(ready[1]);
   }
-  char byte;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  EXPECT_EQ(entries(), 2u);  // the target and the temporary
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-  EXPECT_EQ(contentOf(path), "old\n");
-  EXPECT_EQ(entries(), 1u);
-  ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 }  // namespace
