@@ -186,6 +186,11 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
        {types, core, coresFile, region, regions, regionsFile, samples, samplesFile})
     extract->excludes(panelOnly);
   extract->excludes("--min-maf");
+  app.add_option("--variants", options.variantsPath,
+                 "with --extract: the panel's PREFIX.variants.tsv, so that each tag is the "
+                 "record that panel named so, whatever its regions, samples and filters")
+      ->type_name("FILE")
+      ->needs(extract);
   app.add_flag("--tbi", options.tabixIndex,
                "with --extract: index the tag VCF as OUT.vcf.gz.tbi instead of .csi")
       ->needs(extract);
@@ -255,7 +260,8 @@ std::size_t readThreads(std::size_t requested) {
 std::vector<std::string> inputPaths(const PanelOptions& options) {
   std::vector<std::string> paths{options.vcfPath};
   for (const auto* path :
-       {&options.typesPath, &options.regionsFile, &options.coresFile, &options.extractTags})
+       {&options.typesPath, &options.regionsFile, &options.coresFile, &options.extractTags,
+        &options.variantsPath})
     if (*path) paths.push_back(**path);
   if (options.samplesFile)
     paths.push_back(options.samplesFile->starts_with('^') ? options.samplesFile->substr(1)

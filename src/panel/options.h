@@ -30,6 +30,7 @@ struct PanelOptions {
   double minMaf = 0.0;
   VariantFilters filters;                  // --snps-only, --biallelic-only
   std::optional<std::string> extractTags;  // --extract: -o is then the tag VCF
+  std::optional<std::string> variantsPath; // --variants, with --extract
   bool tabixIndex = false;                 // --tbi
   bool quiet = false;
   std::size_t threads = 0;                 // --threads as given: 0 is automatic
@@ -43,8 +44,8 @@ inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
     "Usage: tagsnp-panel INPUT (--types FILE | --core REGION | --cores-file FILE) -o PREFIX "
     "[OPTIONS]\n"
-    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--tbi] [--snps-only]\n"
-    "             [--biallelic-only]";
+    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--variants FILE] [--tbi]\n"
+    "             [--snps-only] [--biallelic-only]";
 
 // The files a run reads, as given (a samples file without its '^'), so
 // that no output may replace one of them.

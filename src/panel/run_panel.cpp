@@ -56,7 +56,7 @@ int runOnePanel(const PanelOptions& options) {
         {options.outputPrefix, options.outputPrefix + ".csi", options.outputPrefix + ".tbi"},
         inputPaths(options));
     const ExtractRequest request{*options.extractTags, options.vcfPath, options.outputPrefix,
-                                 options.filters, options.tabixIndex};
+                                 options.filters, options.tabixIndex, options.variantsPath};
     const auto written = extractTags(request);
     if (!options.quiet)
       std::cerr << "tagsnp-panel: " << written

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "panel/hts_handles.h"
+#include "panel/tag_places.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
 #include "shared/output_file.h"
@@ -107,6 +108,22 @@ std::size_t extractTags(const ExtractRequest& request) {
   if (names.empty()) throw Error({request.tagsPath, {}, "names no tag"});
   std::unordered_map<std::string, std::vector<Match>> matches;
   for (const auto& name : names) matches[name];
+  // With the panel's variants table: each name's record by its fields.
+  std::unordered_map<std::string, TagPlace> places;
+  std::unordered_map<std::string, std::vector<std::pair<std::size_t, const std::string*>>> wanted;
+  if (request.variantsPath) {
+    places = readTagPlaces(*request.variantsPath);
+    for (const auto& name : names) {
+      const auto place = places.find(name);
+      if (place == places.end())
+        throw Error({request.tagsPath,
+                     {},
+                     "tag " + name + " is not a column of the variants table " +
+                         *request.variantsPath});
+      const TagPlace& at = place->second;
+      wanted[placeKey(at.chrom, at.position, at.id, at.alleles)].emplace_back(at.copy, &name);
+    }
+  }
 
   HtsFile in(hts_open(request.vcfPath.c_str(), "r"));
   if (!in)
@@ -116,7 +133,7 @@ std::size_t extractTags(const ExtractRequest& request) {
   VcfHeader header(bcf_hdr_read(in.get()));
   if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
   VcfRecord record(bcf_init());
-  std::unordered_map<std::string, std::size_t> repeats;  // CHROM:POS:REF:ALT seen so far
+  std::unordered_map<std::string, std::size_t> repeats;  // names or places seen so far
   int status = 0;
   std::size_t order = 0;
   for (;; ++order) {
@@ -128,6 +145,18 @@ std::size_t extractTags(const ExtractRequest& request) {
     variant.position = record->pos + 1;
     variant.id = record->d.id != nullptr ? record->d.id : ".";
     variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
+    const std::string place = variant.chrom + ":" + std::to_string(variant.position);
+    if (request.variantsPath) {
+      std::string alleles;
+      for (const auto& allele : variant.alleles) alleles.append(alleles.empty() ? "" : ",").append(allele);
+      const std::string key = placeKey(variant.chrom, variant.position, variant.id, alleles);
+      const auto found = wanted.find(key);
+      if (found == wanted.end()) continue;
+      const std::size_t copy = repeats[key]++;
+      for (const auto& [wantedCopy, name] : found->second)
+        if (wantedCopy == copy) matches[*name].push_back({VcfRecord(bcf_dup(record.get())), order, place});
+      continue;
+    }
     if (applyFilters(request.filters, variant.alleles) != FilterVerdict::kKept) continue;
     const PanelVariant described = describe(variant);
     std::string positional = positionalName(described);
@@ -136,13 +165,28 @@ std::size_t extractTags(const ExtractRequest& request) {
     for (const std::string* name : {&variant.id, &positional}) {
       const auto found = matches.find(*name);
       if (found == matches.end() || (name == &variant.id && variant.id == ".")) continue;
-      found->second.push_back({VcfRecord(bcf_dup(record.get())), order,
-                               variant.chrom + ":" + std::to_string(variant.position)});
+      found->second.push_back({VcfRecord(bcf_dup(record.get())), order, place});
       break;
     }
   }
   if (status < -1 || record->errcode != 0)
     throw Error({request.vcfPath, {}, "cannot read a variant"});
+  // Records alike in every field are told apart by their order only when
+  // the file has as many of them as the panel had columns.
+  for (const auto& name : names) {
+    const auto place = places.find(name);
+    if (place == places.end()) continue;
+    const TagPlace& at = place->second;
+    const std::size_t inFile = repeats[placeKey(at.chrom, at.position, at.id, at.alleles)];
+    if (inFile > 0 && inFile != at.copies)
+      throw Error({request.tagsPath,
+                   {},
+                   "tag " + name + ": " + *request.variantsPath + " has " +
+                       std::to_string(at.copies) + (at.copies == 1 ? " column" : " columns") +
+                       " with its CHROM, POS, ID, REF and ALT (" + at.chrom + ":" +
+                       std::to_string(at.position) + "), " + request.vcfPath + " " +
+                       std::to_string(inFile) + " records; cannot tell which is the tag"});
+  }
 
   std::vector<const Match*> chosen;
   for (const auto& name : names) {
@@ -151,15 +195,18 @@ std::size_t extractTags(const ExtractRequest& request) {
       throw Error({request.tagsPath,
                    {},
                    "tag " + name + " names no variant of " + request.vcfPath +
-                       (request.filters.snpsOnly || request.filters.biallelicOnly
-                            ? ""
-                            : " (give the panel's --snps-only or --biallelic-only too)")});
+                       (request.variantsPath ? std::string(" at the place its variants table gives")
+                        : request.filters.snpsOnly || request.filters.biallelicOnly
+                            ? std::string(" (give the panel's variants table with --variants)")
+                            : std::string(" (give the panel's variants table with --variants, or "
+                                          "its --snps-only or --biallelic-only)"))});
     if (found.size() > 1)
       throw Error({request.tagsPath,
                    {},
                    "tag " + name + " names " + std::to_string(found.size()) + " variants of " +
                        request.vcfPath + " (at " + found[0].place + " and " + found[1].place +
-                       "); give the --snps-only or --biallelic-only the panel was made with"});
+                       "); give the panel's variants table with --variants, or the "
+                       "--snps-only or --biallelic-only it was made with"});
     chosen.push_back(&found[0]);
   }
   std::sort(chosen.begin(), chosen.end(),

@@ -87,6 +87,63 @@ TEST(PanelExtract, NamesMeanWhatThePanelMeantByThem) {
   EXPECT_EQ(bcftools(dir, "view -H tags.vcf.gz"), lines({records[2], records[5], records[6]}));
 }
 
+TEST(PanelExtract, TheVariantsTableGivesEachTagTheRecordThePanelMeant) {
+  if (!programFound(kBcftools)) GTEST_SKIP() << "bcftools is not installed";
+  // A panel of duplicates.vcf's SNPs: rsE is unique there, but also names
+  // the indel at 300 in the file; the two records at 1:200 are alike in
+  // every field and told apart by their order.
+  ScratchDirectory dir;
+  ASSERT_EQ(dir.run(kPanel, {fixture("duplicates.vcf"), "--types", fixture("types_numeric.tsv"),
+                             "--snps-only", "-o", "p", "-q"})
+                .status,
+            0);
+  cli_test::writeFile(dir / "tags.txt", "1:200:G:A_2\nrsE\n1:150:C:T\n");
+  const auto result = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt",
+                                       "--variants", "p.variants.tsv", "-o", "tags.vcf.gz"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  Strings records;
+  for (const auto& line : splitLines(readFile(fixture("duplicates.vcf")).value_or("")))
+    if (!line.empty() && !line.starts_with('#')) records.push_back(line);
+  EXPECT_EQ(bcftools(dir, "view -H tags.vcf.gz"), lines({records[2], records[5], records[6]}));
+}
+
+TEST(PanelExtract, AVariantsTableThatCannotPlaceATagLeavesTheOutputAlone) {
+  struct Case {
+    std::string panelOption;  // the panel the table comes from
+    std::string tags;
+    std::string table;  // replaces the panel's table when not empty
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"--snps-only", "rs404\n", "", "tag rs404 is not a column of the variants table p.variants.tsv"},
+      // Below --min-maf the first record at 1:200 is no column, so the one
+      // column there could be either record.
+      {"--min-maf=0.2", "1:200:G:A\n", "",
+       "tag 1:200:G:A: p.variants.tsv has 1 column with its CHROM, POS, ID, REF and ALT (1:200), "},
+      {"--snps-only", "rsA\n", "name\tchrom\tpos\n", "p.variants.tsv:1: expected a header naming"},
+      {"--snps-only", "rsA\n", "name\tid\tchrom\tpos\tref\talt\nrsA\trsA\t1\tx\tA\tG\n",
+       "p.variants.tsv:2: expected a position of 1 or more, found \"x\""},
+      {"--snps-only", "rsA\n", "name\tid\tchrom\tpos\tref\talt\nrsA\trsA\t1\t100\tA\tC\n",
+       "tag rsA names no variant of"},
+  };
+  for (const auto& [panelOption, tags, table, message] : cases) {
+    SCOPED_TRACE(message);
+    ScratchDirectory dir;
+    ASSERT_EQ(dir.run(kPanel, {fixture("duplicates.vcf"), "--types", fixture("types_numeric.tsv"),
+                               panelOption, "-o", "p", "-q"})
+                  .status,
+              0);
+    if (!table.empty()) cli_test::writeFile(dir / "p.variants.tsv", table);
+    cli_test::writeFile(dir / "tags.txt", tags);
+    cli_test::writeFile(dir / "out.vcf.gz", "old\n");
+    const auto result = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt",
+                                         "--variants", "p.variants.tsv", "-o", "out.vcf.gz"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(dir / "out.vcf.gz"), "old\n");
+  }
+}
+
 TEST(PanelExtract, ANameThatNamesNoVariantOrSeveralLeavesTheOutputAlone) {
   struct Case {
     std::string tags;
