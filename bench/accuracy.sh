@@ -18,7 +18,9 @@
 # tagsnp-type in bin/; any that is missing is built there. ACCURACY_CORES
 # sets the core regions, one pair of panels each (default
 # "20:1998000-2002000 20:1996000-2004000"), ACCURACY_SEED the seed (default
-# 1), ACCURACY_FOLDS the values of K (default "5 10").
+# 1), ACCURACY_FOLDS the values of K (default "5 10"), ACCURACY_PANEL_OPTIONS
+# the tagsnp-panel options of every panel (default "--snps-only": the assays
+# genotype SNPs).
 set -euo pipefail
 
 program=bench/accuracy.sh
@@ -27,6 +29,7 @@ build_dir=${1:-$root/build}
 cores=${ACCURACY_CORES:-20:1998000-2002000 20:1996000-2004000}
 seed=${ACCURACY_SEED:-1}
 folds=${ACCURACY_FOLDS:-5 10}
+read -r -a panel_options <<<"${ACCURACY_PANEL_OPTIONS---snps-only}"
 vcf=$root/examples/chr20.vcf
 
 missing=()
@@ -74,11 +77,11 @@ describe() {
   singletons=$(cut -f1 "$prefix.people.txt" | sort | uniq -c | awk '$1 == 1' | wc -l)
   echo "$(basename "$prefix"): $haplotypes haplotypes, $(wc -l <"$prefix.names.txt") SNP columns, $types types ($singletons with one haplotype)"
 }
-echo "Seed $seed, $(nproc) cores."
+echo "Seed $seed, $(nproc) cores, panels made with: ${panel_options[*]:-(no options)}."
 names=()
 for core in $cores; do
   name=${core//,/}
-  make_panels "$core" "$work/$name" "$vcf"
+  make_panels "$core" "$work/$name" "$vcf" "${panel_options[@]}"
   names+=("$name-core" "$name-table")
 done
 # Debian's shapeit4-example panel, when installed: 600 haplotypes of 1000
@@ -86,7 +89,7 @@ done
 shapeit=/usr/share/doc/shapeit4/examples/test/reference.vcf.gz
 if [[ -f $shapeit && -z ${ACCURACY_NO_SHAPEIT:-} ]]; then
   make_panels 20:2000000-2005000 "$work/shapeit4" "$shapeit" \
-    --region 20:1950000-2055000 --min-maf 0.05
+    --region 20:1950000-2055000 --min-maf 0.05 "${panel_options[@]}"
   names+=(shapeit4-core shapeit4-table)
 fi
 for name in "${names[@]}"; do describe "$work/$name"; done

@@ -163,11 +163,13 @@ ExitStatus runTagsnp(CommandLine& options) {
   }
   const auto places =
       placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
+  std::optional<InputFile> samples;  // read, so no output may replace it either
   if (const auto path = siblingSamplesPath(options.peoplePath);
       path && std::filesystem::is_regular_file(*path)) {
-    const auto sidecar = loadOrReport(*path, "cannot read the samples sidecar");
-    if (!sidecar) return ExitStatus::kFailure;
-    requireSamplesFit(*sidecar, tables.counts.peopleNum, options.peoplePath);
+    samples = loadOrReport(*path, "cannot read the samples sidecar");
+    if (!samples) return ExitStatus::kFailure;
+    requireSamplesFit(*samples, tables.counts.peopleNum, options.peoplePath);
+    inputs.push_back(&*samples);
   }
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)

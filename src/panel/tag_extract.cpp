@@ -15,6 +15,7 @@
 
 #include "panel/hts_handles.h"
 #include "panel/tag_places.h"
+#include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
 #include "shared/output_file.h"
@@ -130,6 +131,7 @@ std::size_t extractTags(const ExtractRequest& request) {
     throw Error({request.vcfPath,
                  {},
                  std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
+  requireWholeVcf(in.get(), request.vcfPath);
   VcfHeader header(bcf_hdr_read(in.get()));
   if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
   VcfRecord record(bcf_init());

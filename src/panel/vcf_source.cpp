@@ -303,6 +303,17 @@ struct VcfSource::Reader {
   }
 };
 
+void requireWholeVcf(htsFile* file, const std::string& path) {
+  const auto format = hts_get_format(file);
+  if (format->format != vcf && format->format != bcf)
+    throw Error({path, "", "not a VCF or BCF file"});
+  if (format->compression == bgzf && path != "-" && bgzf_check_EOF(hts_get_bgzfp(file)) == 0) {
+    throw Error({path, "",
+                 "the BGZF end-of-file block is missing, so the file is probably truncated; if "
+                 "it is whole, compress it again with bgzip"});
+  }
+}
+
 VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
                      const std::string& regionOption, std::size_t threads)
     : reader_(std::make_unique<Reader>()) {
@@ -316,16 +327,7 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
     throw Error(
         {reader.path, "", std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
   }
-  const auto format = hts_get_format(reader.file.get());
-  if (format->format != vcf && format->format != bcf)
-    throw Error({reader.path, "", "not a VCF or BCF file"});
-  // A BGZF file cut after whole blocks reads cleanly but lacks variants.
-  if (format->compression == bgzf && reader.path != "-" &&
-      bgzf_check_EOF(hts_get_bgzfp(reader.file.get())) == 0) {
-    throw Error({reader.path, "",
-                 "the BGZF end-of-file block is missing, so the file is probably truncated; if "
-                 "it is whole, compress it again with bgzip"});
-  }
+  requireWholeVcf(reader.file.get(), reader.path);
   // Set before the header is read, so that every block goes through the
   // pool; after the end-of-file check, which a pool would wait on forever
   // when the file ends inside a block.

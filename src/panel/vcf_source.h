@@ -10,9 +10,16 @@
 #include "panel/region.h"
 #include "panel/variant.h"
 
+#include "panel/hts_handles.h"
+
 namespace tagsnp::panel {
 
 class ReadAhead;
+
+// Throws Error unless `file` (opened from `path`) is VCF or BCF and, when
+// BGZF-compressed, ends with its end-of-file block: a file cut after whole
+// blocks reads cleanly but lacks variants.
+void requireWholeVcf(htsFile* file, const std::string& path);
 
 class VcfSource {
  public:

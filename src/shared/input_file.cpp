@@ -69,7 +69,10 @@ void onBusError(int, siginfo_t* info, void*) {
       ::_exit(exitCode(ExitStatus::kFailure));
     }
   }
-  const char* unknown = "tagsnp: error: an input file could not be read while in use\n";
+  // The program's own name: this handler serves every tool.
+  const char* program = program_invocation_short_name;
+  const char* unknown = ": error: an input file could not be read while in use\n";
+  (void)!::write(STDERR_FILENO, program, std::strlen(program));
   (void)!::write(STDERR_FILENO, unknown, std::strlen(unknown));
   ::_exit(exitCode(ExitStatus::kFailure));
 }
@@ -77,7 +80,8 @@ void onBusError(int, siginfo_t* info, void*) {
 void watchMapping(const std::string& path, const void* address, std::size_t size) {
   for (MappedRange& range : mappedRanges) {
     if (range.length > 0) continue;
-    std::string message = "tagsnp: error: " + path.substr(0, 400) +
+    std::string message = std::string(program_invocation_short_name).substr(0, 64) +
+                          ": error: " + path.substr(0, 400) +
                           ": the file shrank or could not be read while in use\n";
     std::memcpy(range.message, message.data(), message.size());
     range.begin = reinterpret_cast<std::uintptr_t>(address);

@@ -171,6 +171,19 @@ TEST(PanelExtract, ANameThatNamesNoVariantOrSeveralLeavesTheOutputAlone) {
   }
 }
 
+TEST(PanelExtract, TbiIndexesTheTagVcfAndReplacesAnOlderCsi) {
+  if (!programFound(kBcftools)) GTEST_SKIP() << "bcftools is not installed";
+  ScratchDirectory dir;
+  cli_test::writeFile(dir / "tags.txt", "rsA\nrsE\n");
+  cli_test::writeFile(dir / "tags.vcf.gz.csi", "older index\n");
+  const auto result = dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "tags.txt",
+                                       "--snps-only", "--tbi", "-o", "tags.vcf.gz"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.files(), (Strings{"tags.txt", "tags.vcf.gz", "tags.vcf.gz.tbi"}));
+  // The index serves a region query.
+  EXPECT_EQ(bcftools(dir, "query -r 1:250 -f '%ID\\t%POS\\n' tags.vcf.gz"), "rsE\t250\n");
+}
+
 TEST(PanelExtract, TheOutputMayNotBeTheInput) {
   ScratchDirectory dir;
   cli_test::writeFile(dir / "tags.txt", "rsA\n");

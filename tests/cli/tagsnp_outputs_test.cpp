@@ -190,16 +190,22 @@ TEST(Outputs, SidecarsFromAnotherRunAreRefused) {
     std::string variants;
     std::string samples;
     std::string message;  // "" when the run succeeds
+    std::vector<std::string> options = {};
   };
   const std::vector<Case> cases{
       {"BothFit", fitting, samples, ""},
+      // Read, so never replaced.
+      {"ReportOverTheVariantsTable", fitting, samples,
+       "tagsnp: error: the report x.variants.tsv is the input x.variants.tsv", {"-o", "x.variants.tsv"}},
+      {"ReportOverTheSamplesSidecar", fitting, samples,
+       "tagsnp: error: the report x.samples.tsv is the input x.samples.tsv", {"-o", "x.samples.tsv"}},
       {"VariantsOfOtherColumns",
        header + "a\ta\t1\t10\tA\tC\t0.5\tSNP\nc\tc\t1\t20\tC\tG\t0.5\tSNP\n", samples,
        "tagsnp: error: x.variants.tsv:3: variant 'c' does not describe column 2 of x.names.txt"},
       {"SamplesOfAnotherPanel", fitting, "sample\thaplotype\nS1\t1\nS1\t2\nS2\t1\n",
        "tagsnp: error: x.samples.tsv: describes 3 haplotypes, but x.people.txt holds 4"},
   };
-  for (const auto& [name, variants, sidecar, message] : cases) {
+  for (const auto& [name, variants, sidecar, message, options] : cases) {
     SCOPED_TRACE(name);
     Workdir dir;
     spit(dir.path() / "x.people.txt", people);
@@ -207,7 +213,11 @@ TEST(Outputs, SidecarsFromAnotherRunAreRefused) {
     spit(dir.path() / "x.variants.tsv", variants);
     spit(dir.path() / "x.samples.tsv", sidecar);
     spit(dir.path() / "tagSNP.out", kOldReport);
-    const Outcome outcome = dir.run({"x.people.txt", "x.names.txt"});
+    std::vector<std::string> args{"x.people.txt", "x.names.txt"};
+    args.insert(args.end(), options.begin(), options.end());
+    const Outcome outcome = dir.run(args);
+    EXPECT_EQ(slurp(dir.path() / "x.variants.tsv"), variants);
+    EXPECT_EQ(slurp(dir.path() / "x.samples.tsv"), sidecar);
     if (message.empty()) {
       EXPECT_EQ(outcome.status, 0) << outcome.err;
       EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), "total 1 tag SNP\n" + kSeparator + "b\n");

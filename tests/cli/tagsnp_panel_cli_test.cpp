@@ -222,6 +222,10 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
     cases.push_back({{truncated, "--types", numeric},
                      truncated + ": the BGZF end-of-file block is missing, so the file is "
                                  "probably truncated"});
+    // --extract reads the file again, with the same check (any text serves as tags).
+    cases.push_back({{truncated, "--extract", numeric},
+                     truncated + ": the BGZF end-of-file block is missing, so the file is "
+                                 "probably truncated"});
     const auto badIndex = inputs / "badindex.vcf.gz";
     cases.push_back({{badIndex, "--types", numeric, "-r", "1"},
                      badIndex + ": --regions needs an index, but " + badIndex +
