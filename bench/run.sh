@@ -222,7 +222,7 @@ goals+=("mutation 0.2, all threads <= 1.5x wc -l: $all_wc, $(verdict "$all_wc" 1
 measure short random 1000000 200 400 0.002
 row "short haplotypes" 1000000 200 400
 goals+=("N = 1,000,000 x L = 200, all threads <= 3x wc -l: $all_wc, $(verdict "$all_wc" 3)")
-goals+=("tagsnp-panel <= 1.0x bcftools query, peak memory <= 1.2x its people file: not measured here")
+goals+=("tagsnp-panel <= 1.0x bcftools query, peak memory <= 1.2x its people file: see bench/panel.sh")
 echo
 printf '%s\n' "${goals[@]/#/- }"
 echo
