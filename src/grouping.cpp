@@ -12,14 +12,28 @@
 namespace tagsnp {
 namespace {
 
+// The first row of each run of equal keys, in table order; a million short
+// records make this a pass worth sharing out.
+std::vector<std::size_t> runStarts(std::span<const PersonRecord> rows, std::size_t threads) {
+  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, rows.size() / 65536));
+  std::vector<std::vector<std::size_t>> found(parts);
+  forEachPart(threads, parts, [&](std::size_t i) {
+    const Range range = partOf(rows.size(), parts, i);
+    for (std::size_t j = range.begin; j < range.end; ++j)
+      if (j == 0 || rows[j].typeKey != rows[j - 1].typeKey) found[i].push_back(j);
+  });
+  std::vector<std::size_t> starts;
+  for (const auto& part : found) starts.insert(starts.end(), part.begin(), part.end());
+  return starts;
+}
+
 // Sizes of the runs of equal keys, in table order.
-std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows) {
-  std::vector<std::int64_t> sizes;
-  for (std::size_t j = 0; j < rows.size(); ++j)
-    if (j == 0 || rows[j].typeKey != rows[j - 1].typeKey)
-      sizes.push_back(1);
-    else
-      ++sizes.back();
+std::vector<std::int64_t> runLengths(std::span<const PersonRecord> rows, std::size_t threads) {
+  const std::vector<std::size_t> starts = runStarts(rows, threads);
+  std::vector<std::int64_t> sizes(starts.size());
+  for (std::size_t k = 0; k < starts.size(); ++k)
+    sizes[k] = static_cast<std::int64_t>((k + 1 < starts.size() ? starts[k + 1] : rows.size()) -
+                                         starts[k]);
   return sizes;
 }
 
@@ -146,18 +160,18 @@ std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const s
   return warning;
 }
 
-void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts) {
-  std::vector<std::int64_t> sizes = runLengths(table);
+void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts,
+                std::size_t threads) {
+  std::vector<std::int64_t> sizes = runLengths(table, threads);
   counts.typeNum = sizes.size();
   if (castTable.rows.size() < sizes.size()) castTable.rows.resize(sizes.size());
   for (std::size_t t = 0; t < sizes.size(); ++t) castTable.rows[t].memberCount = sizes[t];
 }
 
-void castData1(const PeopleTable& table, CastTable& castTable) {
+void castData1(const PeopleTable& table, CastTable& castTable, std::size_t threads) {
   castTable.rows.clear();
   castTable.consensusStore.clear();
-  for (std::size_t j = 0; j < table.size(); ++j)
-    if (j == 0 || table[j].typeKey != table[j - 1].typeKey) castTable.rows.push_back(table[j]);
+  for (std::size_t j : runStarts(table, threads)) castTable.rows.push_back(table[j]);
 }
 
 std::vector<char> Entropy(std::span<const PersonRecord> rows,
@@ -186,7 +200,7 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
 
 void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
                const FoldedConsensus* folded, std::size_t threads) {
-  std::vector<std::int64_t> sizes = runLengths(table);
+  std::vector<std::int64_t> sizes = runLengths(table, threads);
   const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   // The pass over the file folded the unanimous consensus of these very groups.
   const bool useFolded = folded != nullptr && folded->valid && minAgreement >= kUnanimous &&
@@ -196,14 +210,18 @@ void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
   else
     castTable.consensusStore = Entropy(table, sizes, minAgreement, threads);
   castTable.rows.resize(sizes.size());
-  std::size_t row = 0;
-  for (std::size_t g = 0; g < sizes.size(); ++g) {
+  std::vector<std::size_t> firstRow(sizes.size() + 1, 0);
+  for (std::size_t g = 0; g < sizes.size(); ++g)
+    firstRow[g + 1] = firstRow[g] + static_cast<std::size_t>(sizes[g]);
+  // Each group views its consensus from its own rows, so groups run on any thread.
+  forEachPart(threads, sizes.size(), [&](std::size_t g) {
     std::string_view consensus(
         useFolded ? folded->rows[g] : castTable.consensusStore.data() + g * length, length);
-    castTable.rows[g] = table[row];
+    castTable.rows[g] = table[firstRow[g]];
     castTable.rows[g].haplotype = consensus;
-    for (std::int64_t k = 0; k < sizes[g]; ++k) table[row++].haplotype = consensus;
-  }
+    for (std::size_t row = firstRow[g]; row < firstRow[g + 1]; ++row)
+      table[row].haplotype = consensus;
+  });
 }
 
 void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
@@ -217,10 +235,13 @@ void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
       ++counts.alleleNumberOne;
     } else {
       castTable.rows[kept++] = castTable.rows[t];
-      for (std::size_t k = 0; k < members; ++k, ++keptRows) {
-        table[keptRows] = table[start + k];
-        copy[keptRows] = copy[start + k];
-      }
+      // Rows move only once a dropped type has left a gap before them.
+      if (keptRows != start)
+        for (std::size_t k = 0; k < members; ++k) {
+          table[keptRows + k] = table[start + k];
+          copy[keptRows + k] = copy[start + k];
+        }
+      keptRows += members;
     }
     start += members;
   }

@@ -24,10 +24,11 @@ std::optional<Diagnostic> labelsSharingANumber(const PeopleTable& table, const s
 
 // Counts the runs of equal keys of a sorted table: sets counts.typeNum and
 // castTable.rows[t].memberCount for each type t.
-void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts);
+void typeNumber(const PeopleTable& table, CastTable& castTable, RunCounts& counts,
+                std::size_t threads = 1);
 
 // One representative per type: the first member of each run of equal keys.
-void castData1(const PeopleTable& table, CastTable& castTable);
+void castData1(const PeopleTable& table, CastTable& castTable, std::size_t threads = 1);
 
 // The default consensus: a column is definite only where all members agree.
 inline constexpr double kUnanimous = 1.0;

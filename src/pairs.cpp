@@ -100,17 +100,27 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
 
 namespace {
 
-// Numbers the distinct haplotypes of `rows`: equal haplotypes get one id,
-// whatever their type. Hash tables by the hash's top bits, one a part.
-std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
-                                        const std::vector<std::size_t>& rows, std::size_t threads) {
+// The types that share a haplotype: for each haplotype held by members of
+// two or more of the types in `typeOfRow`, those types, ascending, once each.
+// Hash tables by the hash's top bits, one a part; rows visit their shard in
+// row order, which is type order, so a haplotype's types come ascending.
+std::vector<std::vector<std::uint32_t>> typesSharingHaplotypes(
+    const PeopleTable& copy, const std::vector<std::size_t>& rows,
+    const std::vector<std::uint32_t>& typeOfRow, std::size_t threads) {
+  // Each row's hash and haplotype, gathered once in row order, so that the
+  // tables below, which visit rows out of order, need no record.
   std::vector<std::uint64_t> hashes(rows.size());
+  std::vector<const char*> haplotypes(rows.size());
+  const std::size_t length = copy[rows.front()].haplotype.size();
   constexpr std::size_t kRowsPerPart = 4096;
   forEachPart(threads, (rows.size() + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part) {
     const std::size_t end = std::min(rows.size(), (part + 1) * kRowsPerPart);
-    for (std::size_t i = part * kRowsPerPart; i < end; ++i)
-      hashes[i] = copy[rows[i]].haplotypeHash != 0 ? copy[rows[i]].haplotypeHash
-                                                   : hashHaplotype(copy[rows[i]].haplotype);
+    for (std::size_t i = part * kRowsPerPart; i < end; ++i) {
+      const PersonRecord& record = copy[rows[i]];
+      hashes[i] =
+          record.haplotypeHash != 0 ? record.haplotypeHash : hashHaplotype(record.haplotype);
+      haplotypes[i] = record.haplotype.data();
+    }
   });
   // Rows by shard (the hash's top bits), in row order within a shard.
   constexpr std::size_t kShardBits = 6;
@@ -125,44 +135,55 @@ std::vector<std::uint32_t> haplotypeIds(const PeopleTable& copy,
     for (std::size_t i = 0; i < rows.size(); ++i)
       inShard[cursor[shardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
   }
-  std::vector<std::uint32_t> localId(rows.size());
-  std::vector<std::uint32_t> distinctIn(kShards, 0);
+  std::vector<std::vector<std::vector<std::uint32_t>>> sharedIn(kShards);
   forEachPart(threads, kShards, [&](std::size_t shard) {
     const std::size_t members = shardStart[shard + 1] - shardStart[shard];
     std::size_t capacity = 16;
     while (capacity < 2 * members) capacity *= 2;
+    constexpr std::uint32_t kOneType = std::numeric_limits<std::uint32_t>::max();
     struct Entry {
       std::uint64_t hash = 0;
-      std::size_t row = 0;  // a row with this haplotype
-      std::uint32_t id = 0;
-      bool used = false;
+      const char* haplotype = nullptr;  // of a row with this haplotype; null when unused
+      std::uint32_t lastType = 0;       // of the latest row with it
+      std::uint32_t group = kOneType;   // its entry in `groups` once a second type holds it
     };
     std::vector<Entry> table(capacity);
-    std::uint32_t next = 0;
-    // Rows lie all over the file: ask for the record of a row some rows
-    // ahead, and for the haplotype of a nearer one, whose record is in.
+    std::vector<std::vector<std::uint32_t>>& groups = sharedIn[shard];
+    // Rows lie all over the file: ask for the haplotype of a row some rows
+    // ahead, and for its slot in the table.
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k) {
-      if (k + 2 * kAhead < shardStart[shard + 1])
-        __builtin_prefetch(&copy[rows[inShard[k + 2 * kAhead]]]);
-      if (k + kAhead < shardStart[shard + 1])
-        __builtin_prefetch(copy[rows[inShard[k + kAhead]]].haplotype.data());
+      if (k + kAhead < shardStart[shard + 1]) {
+        const std::size_t ahead = inShard[k + kAhead];
+        __builtin_prefetch(haplotypes[ahead]);
+        __builtin_prefetch(&table[hashes[ahead] & (capacity - 1)]);
+      }
       const std::size_t i = inShard[k];
       const std::uint64_t hash = hashes[i];
-      const std::string_view haplotype = copy[rows[i]].haplotype;
+      const char* haplotype = haplotypes[i];
+      const std::uint32_t type = typeOfRow[i];
       std::size_t at = hash & (capacity - 1);
-      while (table[at].used &&
-             (table[at].hash != hash || copy[table[at].row].haplotype != haplotype))
+      while (table[at].haplotype != nullptr &&
+             (table[at].hash != hash || std::memcmp(table[at].haplotype, haplotype, length) != 0))
         at = (at + 1) & (capacity - 1);
-      if (!table[at].used) table[at] = {hash, rows[i], next++, true};
-      localId[i] = table[at].id;
+      Entry& entry = table[at];
+      if (entry.haplotype == nullptr) {
+        entry = {hash, haplotype, type, kOneType};
+        continue;
+      }
+      if (entry.lastType == type) continue;
+      if (entry.group == kOneType) {
+        entry.group = static_cast<std::uint32_t>(groups.size());
+        groups.push_back({entry.lastType});
+      }
+      groups[entry.group].push_back(type);
+      entry.lastType = type;
     }
-    distinctIn[shard] = next;
   });
-  std::vector<std::uint32_t> firstId(kShards, 0);
-  for (std::size_t s = 1; s < kShards; ++s) firstId[s] = firstId[s - 1] + distinctIn[s - 1];
-  for (std::size_t i = 0; i < rows.size(); ++i) localId[i] += firstId[shardOf(hashes[i])];
-  return localId;
+  std::vector<std::vector<std::uint32_t>> all;
+  for (auto& groups : sharedIn)
+    for (auto& group : groups) all.push_back(std::move(group));
+  return all;
 }
 
 }  // namespace
@@ -184,33 +205,11 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
     start += members;
   }
   if (rows.empty()) return;
-  const std::vector<std::uint32_t> ids = haplotypeIds(copy, rows, threads);
-  // Each haplotype with the types that hold it (types ascending, once each):
-  // a counting sort of (id, type) by id.
-  std::uint32_t distinct = 0;
-  for (std::uint32_t id : ids) distinct = std::max(distinct, id + 1);
-  std::vector<std::uint32_t> lastType(distinct, std::numeric_limits<std::uint32_t>::max());
-  std::vector<std::size_t> firstOf(distinct + 1, 0);
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> held;  // (id, type), types in order
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (lastType[ids[i]] == typeOfRow[i]) continue;
-    lastType[ids[i]] = typeOfRow[i];
-    held.emplace_back(ids[i], typeOfRow[i]);
-    ++firstOf[ids[i] + 1];
-  }
-  for (std::size_t id = 0; id < distinct; ++id) firstOf[id + 1] += firstOf[id];
-  std::vector<std::uint32_t> typesOf(held.size());
-  {
-    std::vector<std::size_t> cursor(firstOf.begin(), firstOf.end() - 1);
-    for (const auto& [id, type] : held) typesOf[cursor[id]++] = type;
-  }
   // Types that share a haplotype, marked pair by pair or row by row.
   BitMatrix shared(n);
   std::vector<Word> together(wordsFor(n), 0);
-  for (std::size_t id = 0; id < distinct; ++id) {
-    const std::span<const std::uint32_t> types(typesOf.data() + firstOf[id],
-                                               firstOf[id + 1] - firstOf[id]);
-    if (types.size() < 2) continue;
+  for (const std::vector<std::uint32_t>& types :
+       typesSharingHaplotypes(copy, rows, typeOfRow, threads)) {
     if (types.size() < kWordBits) {
       for (std::size_t x = 0; x < types.size(); ++x)
         for (std::size_t y = 0; y < types.size(); ++y) shared.set(types[x], types[y]);

@@ -106,6 +106,7 @@ struct PassContext {
   std::size_t length = 0;
   std::size_t firstLine = 0;
   std::string_view firstHaplotype;
+  std::size_t lineBytes = 0;  // the first record's line, its newline included
 };
 
 class Part {
@@ -156,6 +157,9 @@ void Part::read(PassContext& pass, bool firstRecordOnly) {
   const std::string_view text = pass.text;
   // The part's pages are faulted in here, on this thread, as it reads them.
   std::size_t start = begin_;
+  // Room for as many records as lines like the first fit in the part, so
+  // that the list never moves while it grows.
+  if (pass.lineBytes > 0) records_.reserve((end_ - begin_) / pass.lineBytes + 1);
   while (start < end_) {
     ++lines_;
     std::size_t tab = 0;
@@ -218,6 +222,7 @@ bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std:
     pass.length = haplotype.size();
     pass.firstLine = lines_;
     pass.firstHaplotype = haplotype;
+    pass.lineBytes = end + 1 - labelStart;
   } else if (haplotype.size() != pass.length) {
     const std::string_view first = pass.firstHaplotype;
     std::string what = "haplotype has " + std::to_string(haplotype.size()) +
@@ -406,6 +411,14 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
   // Fresh pages for the tables are faulted in on every thread first.
   table.reserve(records);
   copy.reserve(records);
+  // Large pages where the kernel lets a program ask: a fault then maps 2 MB.
+  for (PeopleTable* rows : {&table, &copy}) {
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(rows->data());
+    const auto from = (begin + page - 1) & ~(page - 1);
+    const auto to = (begin + records * sizeof(PersonRecord)) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  }
   forEachPart(threads, 2 * threads, [&](std::size_t i) {
     PersonRecord* base = i < threads ? table.data() : copy.data();
     const Range range = partOf(records * sizeof(PersonRecord), threads, i % threads);

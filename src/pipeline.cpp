@@ -21,13 +21,13 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
     t.warnings.push_back(*merged);
   // One representative per type, and the number of members of each.
-  castData1(t.peopleTable, t.castTable);
-  typeNumber(t.peopleTable, t.castTable, t.counts);
+  castData1(t.peopleTable, t.castTable, t.threads);
+  typeNumber(t.peopleTable, t.castTable, t.counts, t.threads);
   // Drop the types with a single member.
   excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);
   // Each type's consensus (Entropy; the folded one where readFile made it).
   castData2(t.peopleTable, t.castTable, t.minAgreement, &t.folded, t.threads);
-  typeNumber(t.peopleCopy, t.castTable, t.counts);
+  typeNumber(t.peopleCopy, t.castTable, t.counts, t.threads);
   const std::size_t n = t.counts.typeNum;
   // The consensus by column, transposed only where a stage visits a column.
   t.consensusColumns = consensusByRow(t.castTable.haplotypes(n));
