@@ -149,13 +149,9 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
   return {};
 }
 
-// The greedy cover with K from the input's size: every pair must be told
-// apart by min(K, its separating columns) chosen SNPs, and the pairs table
-// must hold one row per pair.
-std::string checkGreedy(RunTables& t, std::size_t inputSize) {
-  MethodOptions options;
-  options.method = Method::kGreedy;
-  options.minSeparation = 1 + static_cast<int>(inputSize % 3);
+// Every pair must be told apart by min(K, its separating columns) of the
+// columns `method` chose.
+std::string checkCovers(RunTables& t, const MethodOptions& options, const std::string& method) {
   chooseTags(options, t);
   const std::vector<int> chosen = chosenColumns(t);
   const std::size_t n = t.counts.typeNum;
@@ -166,8 +162,32 @@ std::string checkGreedy(RunTables& t, std::size_t inputSize) {
       for (int column : chosen)
         told += std::count(separating.begin(), separating.end(), column) > 0;
       if (told < std::min<std::size_t>(separating.size(), options.minSeparation))
-        return "greedy leaves pair (" + std::to_string(a) + "," + std::to_string(b) + ") short";
+        return method + " leaves pair (" + std::to_string(a) + "," + std::to_string(b) + ") short";
     }
+  return {};
+}
+
+// The greedy cover with K from the input's size, and on small panels the
+// minimal one under a short time limit, must cover; the pairs table must
+// hold one row per pair.
+std::string checkMethods(RunTables& t, std::size_t inputSize) {
+  const std::vector<SnpCover> ranking = t.snpTable;
+  const int prefixLength = t.tagNum;
+  MethodOptions options;
+  options.method = Method::kGreedy;
+  options.minSeparation = 1 + static_cast<int>(inputSize % 3);
+  std::string broken = checkCovers(t, options, "greedy");
+  // Small enough that the search ends in a fraction of the limit.
+  constexpr std::size_t kMinimalTypes = 12;
+  if (broken.empty() && t.counts.typeNum <= kMinimalTypes) {
+    t.snpTable = ranking;
+    t.tagNum = prefixLength;
+    options.method = Method::kMinimal;
+    options.timeLimitSeconds = 0.5;
+    options.threads = 1;
+    broken = checkCovers(t, options, "minimal");
+  }
+  if (!broken.empty()) return broken;
   const std::string pairs = pairsTable(t, {});
   if (static_cast<std::size_t>(std::count(pairs.begin(), pairs.end(), '\n')) !=
       t.pairTable.pairCount() + 1)
@@ -211,7 +231,7 @@ CheckResult runPipelineChecked(std::span<const std::uint8_t> input) {
     if (!result.brokenInvariant.empty()) return result;
   }
   result.brokenInvariant = checkAccepted(tables, result.report);
-  if (result.brokenInvariant.empty()) result.brokenInvariant = checkGreedy(tables, input.size());
+  if (result.brokenInvariant.empty()) result.brokenInvariant = checkMethods(tables, input.size());
   return result;
 }
 

@@ -194,6 +194,8 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
   // Only types with some pair of agreeing consensus need their members' ids.
   std::vector<std::size_t> rows;
   std::vector<std::uint32_t> typeOfRow;
+  rows.reserve(copy.size());
+  typeOfRow.reserve(copy.size());
   std::size_t start = 0;
   for (std::size_t t = 0; t < n; ++t) {
     const auto members = static_cast<std::size_t>(castTable.rows[t].memberCount);
