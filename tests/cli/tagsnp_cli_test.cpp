@@ -306,13 +306,21 @@ TEST(EndToEndFiles, MinimalMethodStopsAtTheTimeLimit) {
   for (int c = 0; c < 3000; ++c) names += "rs" + std::to_string(c) + "\n";
   spit(dir.path() / "people.txt", people);
   spit(dir.path() / "names.txt", names);
+  // The limit holds within 10 % + 1 s, reading and model building included;
+  // sanitized builds run several times slower and get room for that.
+  constexpr double kLimit = 2.0;
+#ifdef TAGSNP_SANITIZED
+  constexpr double kAllowed = 20.0;
+#else
+  constexpr double kAllowed = 1.1 * kLimit + 1.0;
+#endif
   const auto started = std::chrono::steady_clock::now();
   Outcome outcome =
-      dir.run({"-q", "--method", "minimal", "--time-limit", "1", "people.txt", "names.txt"});
+      dir.run({"-q", "--method", "minimal", "--time-limit", "2", "people.txt", "names.txt"});
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_LT(seconds, 20.0);
+  EXPECT_LT(seconds, kAllowed);
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out").rfind("total ", 0), 0u);
 }
 
