@@ -318,3 +318,52 @@ TEST(PanelLoci, BadLociFilesAndOptionsAreErrorsThatWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PanelLoci, ASignalMidRunRemovesEveryTemporaryAndKeepsTheOldFiles) {
+  // The VCF comes through a FIFO whose writer stops past the loci and holds
+  // the pipe open: their files then wait as temporaries for the run's end,
+  // which the signal brings first. One thread, so that no batch read ahead
+  // holds the records back; job control, so that INT reaches a background job.
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    ScratchDirectory dir;
+    // Ten loci: more temporaries at once than a fixed table of them held.
+    std::string loci;
+    for (int i = 0; i < 10; ++i)
+      loci += "20:" + std::to_string(1998000 + 300 * i) + "-" + std::to_string(1998200 + 300 * i) +
+              " L" + std::to_string(i) + "\n";
+    writeFile(dir / "loci.txt", loci);
+    for (const auto& suffix : kPanelSuffixes) writeFile(dir / ("many.L0" + suffix), "old\n");
+    const std::string script =
+        "set -m; mkfifo in.vcf; "
+        "(awk '/^#/ || $2 < 2003000' " +
+        cli_test::quoted(exampleVcf()) +
+        "; exec sleep 20) > in.vcf & "
+        "writer=$!; " +
+        cli_test::quoted(kPanel) +
+        " in.vcf --cores-file loci.txt --flank 500 --threads 1 -o many -q & panel=$!; "
+        "for i in $(seq 200); do ls -a | grep -q '^\\.many\\.' && break; sleep 0.05; done; "
+        "sleep 0.3; ls -a | grep -c '^\\.many\\.'; kill -" +
+        std::string(signal) +
+        " $panel; wait $panel; "
+        "echo status $?; kill $writer; ls -a | grep -c '^\\.many\\.'; true";
+    const auto result = dir.run("bash", {"-c", script});
+    Strings lines;
+    for (std::size_t at = 0; at < result.out.size();) {
+      const std::size_t end = result.out.find('\n', at);
+      lines.push_back(result.out.substr(at, end - at));
+      at = end == std::string::npos ? result.out.size() : end + 1;
+    }
+    ASSERT_EQ(lines.size(), 3u) << result.out << result.err;
+    EXPECT_NE(lines[0], "0") << "no temporary before the signal";
+    const int number = std::string(signal) == "INT" ? 2 : std::string(signal) == "TERM" ? 15 : 1;
+    EXPECT_EQ(lines[1], "status " + std::to_string(128 + number));
+    EXPECT_EQ(lines[2], "0") << "temporaries left";
+    for (const auto& suffix : kPanelSuffixes)
+      EXPECT_EQ(readFile(dir / ("many.L0" + suffix)), "old\n") << suffix;
+  }
+}
+
+}  // namespace
