@@ -2,6 +2,8 @@
 // output may replace an input.
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include "cli/tagsnp_run.h"
 
 namespace {
@@ -150,13 +152,43 @@ TEST(Outputs, ASignalLeavesTheOldFilesAndNoTemporary) {
   }
 }
 
+TEST(Outputs, ASignalWhileAStreamWaitsRemovesTheReportsTemporary) {
+  // --pairs goes to a FIFO whose reader holds it open and reads nothing, so
+  // the run waits in the middle of its outputs with the report's temporary
+  // made: the signal comes then, every time.
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    Workdir dir;
+    spit(dir.path() / "people.txt", manyTypesPeople());
+    spit(dir.path() / "names.txt", "");
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    const std::string wrapper =
+        std::string(
+            "bash -c 'set -m; (exec 3<fifo; sleep 20) & reader=$!; \"$0\" \"$@\" & "
+            "pid=$!; for i in $(seq 200); do ls -a | grep -q \"^\\.tagSNP\" && break; "
+            "sleep 0.05; done; ls -a | grep -c \"^\\.tagSNP\"; kill -") +
+        signal + " $pid; wait $pid; status=$?; kill $reader; exit $status' ";
+    const Outcome outcome = dir.run({"people.txt", "names.txt", "--pairs", "fifo", "-q"}, wrapper);
+    EXPECT_EQ(outcome.out, "1\n") << "the report's temporary, before the signal";
+    const int number = std::string(signal) == "INT"    ? SIGINT
+                       : std::string(signal) == "TERM" ? SIGTERM
+                                                       : SIGHUP;
+    EXPECT_EQ(outcome.status, 128 + number) << outcome.err;
+    EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+    EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "fifo"}), std::vector<std::string>{});
+  }
+}
+
 TEST(Outputs, AReaderThatGoesAwayLeavesTheOtherOutputsAsTheyWere) {
   Workdir dir;
   spit(dir.path() / "people.txt", manyTypesPeople());
   spit(dir.path() / "names.txt", "");
   spit(dir.path() / "p.tsv", kOldPairs);
   const Outcome outcome = dir.run({"people.txt", "names.txt", "--pairs", "-", "-o", "report.txt"},
-                                  "sh -c '\"$0\" \"$@\" | head -c 10 >/dev/null' ");
+                                  "bash -o pipefail -c '\"$0\" \"$@\" | head -c 10 >/dev/null' ");
+  // Ended by SIGPIPE, as a tool in a pipeline is.
+  EXPECT_EQ(outcome.status, 128 + SIGPIPE);
   EXPECT_FALSE(fs::exists(dir.path() / "report.txt"));
   EXPECT_EQ(slurp(dir.path() / "p.tsv"), kOldPairs);
   EXPECT_EQ(dir.strayFiles({"people.txt", "names.txt", "p.tsv"}), std::vector<std::string>{});
@@ -195,10 +227,16 @@ TEST(Outputs, SidecarsFromAnotherRunAreRefused) {
   const std::vector<Case> cases{
       {"BothFit", fitting, samples, ""},
       // Read, so never replaced.
-      {"ReportOverTheVariantsTable", fitting, samples,
-       "tagsnp: error: the report x.variants.tsv is the input x.variants.tsv", {"-o", "x.variants.tsv"}},
-      {"ReportOverTheSamplesSidecar", fitting, samples,
-       "tagsnp: error: the report x.samples.tsv is the input x.samples.tsv", {"-o", "x.samples.tsv"}},
+      {"ReportOverTheVariantsTable",
+       fitting,
+       samples,
+       "tagsnp: error: the report x.variants.tsv is the input x.variants.tsv",
+       {"-o", "x.variants.tsv"}},
+      {"ReportOverTheSamplesSidecar",
+       fitting,
+       samples,
+       "tagsnp: error: the report x.samples.tsv is the input x.samples.tsv",
+       {"-o", "x.samples.tsv"}},
       {"VariantsOfOtherColumns",
        header + "a\ta\t1\t10\tA\tC\t0.5\tSNP\nc\tc\t1\t20\tC\tG\t0.5\tSNP\n", samples,
        "tagsnp: error: x.variants.tsv:3: variant 'c' does not describe column 2 of x.names.txt"},
