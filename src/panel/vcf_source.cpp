@@ -338,8 +338,17 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
   const int sampleCount = bcf_hdr_nsamples(reader.header.get());
   if (sampleCount == 0) throw Error({reader.path, "", "the file has no samples"});
-  for (int sample = 0; sample < sampleCount; ++sample)
-    reader.samples.emplace_back(reader.header->samples[sample]);
+  for (int sample = 0; sample < sampleCount; ++sample) {
+    const std::string_view name = reader.header->samples[sample];
+    // htslib takes an empty field between two tabs into the next name.
+    if (name.empty() || name.find_first_of("\t\r\n") != std::string_view::npos)
+      throw Error({reader.path, "",
+                   "sample " + std::to_string(sample + 1) + " of the #CHROM header line has " +
+                       (name.empty() ? std::string("an empty name")
+                                     : "the name \"" + std::string(name) + "\", which holds a tab") +
+                       "; expected one name per column, separated by single tabs"});
+    reader.samples.emplace_back(name);
+  }
   reader.gtId = bcf_hdr_id2int(reader.header.get(), BCF_DT_ID, "GT");
   reader.gtInHeader = bcf_hdr_idinfo_exists(reader.header.get(), BCF_HL_FMT, reader.gtId) &&
                       bcf_hdr_id2type(reader.header.get(), BCF_HL_FMT, reader.gtId) == BCF_HT_STR;

@@ -211,6 +211,10 @@ TEST(PanelCli, ErrorsLeaveEarlierOutputUntouched) {
        fixture("mixed.vcf") + ": --region needs an index"},
       {{fixture("nonexistent.vcf"), "--types", numeric},
        fixture("nonexistent.vcf") + ": cannot open"},
+      // Two tabs in a row: htslib reads the second as part of the next name.
+      {{fixture("empty_sample.vcf"), "--types", numeric},
+       fixture("empty_sample.vcf") +
+           ": sample 2 of the #CHROM header line has the name \"\\tS3\\n\", which holds a tab"},
       {{fixture("mixed.vcf"), "--types", fixture("nonexistent.tsv")},
        fixture("nonexistent.tsv") + ": cannot open"},
   };
