@@ -92,6 +92,25 @@ TEST_F(OutputFileTest, AnUncommittedFileLeavesTheTargetAndNoTemporary) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(OutputFileTest, ALinkPlantedWhereATemporaryMightBeIsLeftAlone) {
+  // Links at the names a predictable temporary would take: this process's
+  // id and the patterns of its old temporaries lead to a file to protect.
+  const std::string victim = (dir_ / "victim").string();
+  std::ofstream(victim) << "keep\n";
+  const std::string path = (dir_ / "p.people.txt").string();
+  const std::string pid = std::to_string(::getpid());
+  for (const std::string name :
+       {path + ".tmp." + pid, path + ".tmp", (dir_ / ".p.people.txt.tmp").string()})
+    std::filesystem::create_symlink(victim, name);
+  OutputFile file(path);
+  file.write("new\n");
+  file.commit();
+  EXPECT_EQ(contentOf(path), "new\n");
+  EXPECT_EQ(contentOf(victim), "keep\n");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(entries(), 5u);  // the victim, three links, the new file
+}
+
 TEST_F(OutputFileTest, ASignalEndingTheRunRemovesEveryTemporary) {
   // One file, and more than a run of many loci holds at once.
   for (int files : {1, 300}) {
