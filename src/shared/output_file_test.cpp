@@ -99,7 +99,7 @@ TEST_F(OutputFileTest, ALinkPlantedWhereATemporaryMightBeIsLeftAlone) {
   std::ofstream(victim) << "keep\n";
   const std::string path = (dir_ / "p.people.txt").string();
   const std::string pid = std::to_string(::getpid());
-  for (const std::string name :
+  for (const std::string& name :
        {path + ".tmp." + pid, path + ".tmp", (dir_ / ".p.people.txt.tmp").string()})
     std::filesystem::create_symlink(victim, name);
   OutputFile file(path);

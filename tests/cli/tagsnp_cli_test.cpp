@@ -310,7 +310,7 @@ TEST(EndToEndFiles, MinimalMethodStopsAtTheTimeLimit) {
   // sanitized builds run several times slower and get room for that.
   constexpr double kLimit = 2.0;
 #ifdef TAGSNP_SANITIZED
-  constexpr double kAllowed = 20.0;
+  constexpr double kAllowed = 10 * kLimit;
 #else
   constexpr double kAllowed = 1.1 * kLimit + 1.0;
 #endif
