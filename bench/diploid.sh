@@ -13,17 +13,7 @@
 set -euo pipefail
 
 program=bench/diploid.sh
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-quick=0
-build_dir=
-for arg in "$@"; do
-  case $arg in
-    --quick) quick=1 ;;
-    -*) echo "$program: error: unknown option $arg" >&2; exit 2 ;;
-    *) build_dir=$arg ;;
-  esac
-done
-build_dir=${build_dir:-$root/build}
+source "$(dirname "${BASH_SOURCE[0]}")/args.sh"
 run_limit=${BENCH_TIMEOUT:-900}
 threads=${BENCH_THREADS:-0}
 [[ -x /usr/bin/time ]] || { echo "$program: error: /usr/bin/time is needed" >&2; exit 1; }

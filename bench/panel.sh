@@ -25,19 +25,7 @@
 set -euo pipefail
 
 program=bench/panel.sh
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-quick=0
-build_dir=
-for arg in "$@"; do
-  case $arg in
-    --quick) quick=1 ;;
-    -*) echo "$program: error: unknown option $arg" >&2; exit 2 ;;
-    *)
-      if [[ -n $build_dir ]]; then echo "$program: error: more than one BUILD_DIR" >&2; exit 2; fi
-      build_dir=$arg ;;
-  esac
-done
-build_dir=${build_dir:-$root/build}
+source "$(dirname "${BASH_SOURCE[0]}")/args.sh"
 runs=${BENCH_RUNS:-5}
 ((quick)) && runs=1
 

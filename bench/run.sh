@@ -22,21 +22,8 @@
 set -euo pipefail
 
 program=bench/run.sh
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-quick=0
-goals_only=0
-build_dir=
-for arg in "$@"; do
-  case $arg in
-    --quick) quick=1 ;;
-    --goals) goals_only=1 ;;
-    -*) echo "$program: error: unknown option $arg" >&2; exit 2 ;;
-    *)
-      if [[ -n $build_dir ]]; then echo "$program: error: more than one BUILD_DIR" >&2; exit 2; fi
-      build_dir=$arg ;;
-  esac
-done
-build_dir=${build_dir:-$root/build}
+goals_allowed=1
+source "$(dirname "${BASH_SOURCE[0]}")/args.sh"
 runs=${BENCH_RUNS:-5}
 run_limit=${BENCH_TIMEOUT:-900}
 identity_limit=$((5 * 1000 * 1000))   # bytes of people file below which the reference runs

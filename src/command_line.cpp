@@ -56,12 +56,10 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       ->check(numberFrom(1e-3, std::numeric_limits<double>::max()))
       ->type_name("SECONDS");
   std::string threads = "0";
-  app.add_option("--threads", threads,
-                 "threads to read, compare and rank with, and for the minimal method's "
-                 "restarts (default 0: every core; reading takes one per 8 MB of people "
-                 "file); every output but a timed-out minimal search is the same for any N")
-      ->check(numberFrom(0, 4096))
-      ->type_name("N");
+  addThreadsOption(app, threads,
+                   "threads to read, compare and rank with, and for the minimal method's "
+                   "restarts (default 0: every core; reading takes one per 8 MB of people "
+                   "file); every output but a timed-out minimal search is the same for any N");
   std::string seed = "1";
   app.add_option("--seed", seed, "minimal: seed of the randomised restarts (default 1)")
       ->check(numberFrom<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()))

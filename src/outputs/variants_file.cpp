@@ -37,8 +37,7 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
     const auto parts = splitTabs(line);
     if (lineNumber == 1) {
       for (std::size_t need = 0; need < kNeeded.size(); ++need) {
-        std::size_t found = 0;
-        while (found < parts.size() && parts[found] != kNeeded[need]) ++found;
+        const std::size_t found = fieldIndex(parts, kNeeded[need]);
         if (found == parts.size())
           throw Error(atLine(table.path, 1,
                              "the header names no column '" + std::string(kNeeded[need]) +

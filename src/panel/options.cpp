@@ -196,12 +196,10 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
       ->needs(extract);
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
   std::string threads = "0";
-  app.add_option("--threads", threads,
-                 "threads to read with: one parses, the others decompress a bgzip VCF or a BCF "
-                 "(default 0: as many as help, at most 4 and no more than the cores); every "
-                 "output is the same for any N")
-      ->check(numberFrom(0, 4096))
-      ->type_name("N");
+  addThreadsOption(app, threads,
+                   "threads to read with: one parses, the others decompress a bgzip VCF or a BCF "
+                   "(default 0: as many as help, at most 4 and no more than the cores); every "
+                   "output is the same for any N");
 
   std::vector<std::string> problems;
   try {
@@ -259,9 +257,8 @@ std::size_t readThreads(std::size_t requested) {
 
 std::vector<std::string> inputPaths(const PanelOptions& options) {
   std::vector<std::string> paths{options.vcfPath};
-  for (const auto* path :
-       {&options.typesPath, &options.regionsFile, &options.coresFile, &options.extractTags,
-        &options.variantsPath})
+  for (const auto* path : {&options.typesPath, &options.regionsFile, &options.coresFile,
+                           &options.extractTags, &options.variantsPath})
     if (*path) paths.push_back(**path);
   if (options.samplesFile)
     paths.push_back(options.samplesFile->starts_with('^') ? options.samplesFile->substr(1)

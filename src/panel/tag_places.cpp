@@ -38,8 +38,7 @@ std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path)
     const auto fields = splitTabs(line);
     if (lineNumber == 1) {
       for (std::size_t need = 0; need < kNeeded.size(); ++need) {
-        std::size_t at = 0;
-        while (at < fields.size() && fields[at] != kNeeded[need]) ++at;
+        const std::size_t at = fieldIndex(fields, kNeeded[need]);
         if (at == fields.size())
           throw Error(atLine(path, 1,
                              "expected a header naming the columns name, id, chrom, pos, ref "
@@ -54,8 +53,8 @@ std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path)
     for (std::size_t at : column) widest = std::max(widest, at);
     if (fields.size() <= widest)
       throw Error(atLine(path, lineNumber,
-                         "expected " + std::to_string(widest + 1) + " tab-separated fields, found " +
-                             std::to_string(fields.size())));
+                         "expected " + std::to_string(widest + 1) +
+                             " tab-separated fields, found " + std::to_string(fields.size())));
     TagPlace place;
     const std::string_view pos = fields[column[3]];
     const auto parsed = std::from_chars(pos.data(), pos.data() + pos.size(), place.position);
@@ -71,8 +70,9 @@ std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path)
     const auto [entry, fresh] = places.emplace(std::string(fields[column[0]]), std::move(place));
     if (!fresh)
       throw Error(atLine(path, lineNumber,
-                         "the name " + entry->first + " is on an earlier row too; a panel's "
-                         "names are unique"));
+                         "the name " + entry->first +
+                             " is on an earlier row too; a panel's "
+                             "names are unique"));
     keys.emplace_back(&entry->second, std::move(key));
   }
   if (lineNumber == 0) throw Error({path, {}, "is empty; expected a header line"});

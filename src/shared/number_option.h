@@ -46,4 +46,9 @@ inline std::string minAgreementProblem(const std::string& text) {
   return {};
 }
 
+// --threads N into `text`: 0 (automatic, the default) to 4096.
+inline CLI::Option* addThreadsOption(CLI::App& app, std::string& text, const std::string& help) {
+  return app.add_option("--threads", text, help)->check(numberFrom(0, 4096))->type_name("N");
+}
+
 }  // namespace tagsnp

@@ -1,6 +1,7 @@
 // Splitting a line of a tab-separated table.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,14 @@ inline std::vector<std::string_view> splitTabs(std::string_view line) {
     if (tab == std::string_view::npos) return fields;
     line.remove_prefix(tab + 1);
   }
+}
+
+// The index of the field `name` among `fields` (a header line's), or
+// fields.size() when there is none.
+inline std::size_t fieldIndex(const std::vector<std::string_view>& fields, std::string_view name) {
+  std::size_t at = 0;
+  while (at < fields.size() && fields[at] != name) ++at;
+  return at;
 }
 
 }  // namespace tagsnp

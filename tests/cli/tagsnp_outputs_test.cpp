@@ -119,13 +119,18 @@ std::string manyTypesPeople() {
   return people;
 }
 
+// The many-types panel with no names, beside an earlier report.
+void writeManyTypesAndAnOldReport(const Workdir& dir) {
+  spit(dir.path() / "people.txt", manyTypesPeople());
+  spit(dir.path() / "names.txt", "");
+  spit(dir.path() / "tagSNP.out", kOldReport);
+}
+
 TEST(Outputs, ASignalLeavesTheOldFilesAndNoTemporary) {
   for (const char* signal : {"INT", "TERM", "HUP"}) {
     SCOPED_TRACE(signal);
     Workdir dir;
-    spit(dir.path() / "people.txt", manyTypesPeople());
-    spit(dir.path() / "names.txt", "");
-    spit(dir.path() / "tagSNP.out", kOldReport);
+    writeManyTypesAndAnOldReport(dir);
     spit(dir.path() / "p.tsv", kOldPairs);
     // Job control, or the shell starts the background run ignoring SIGINT.
     const std::string wrapper =
@@ -159,9 +164,7 @@ TEST(Outputs, ASignalWhileAStreamWaitsRemovesTheReportsTemporary) {
   for (const char* signal : {"INT", "TERM", "HUP"}) {
     SCOPED_TRACE(signal);
     Workdir dir;
-    spit(dir.path() / "people.txt", manyTypesPeople());
-    spit(dir.path() / "names.txt", "");
-    spit(dir.path() / "tagSNP.out", kOldReport);
+    writeManyTypesAndAnOldReport(dir);
     ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
     const std::string wrapper =
         std::string(
