@@ -14,6 +14,7 @@
 #include "select/diploid_greedy.h"
 #include "select/exact_cover_search.h"
 #include "select/program_reductions.h"
+#include "select/solver_process.h"
 
 namespace tagsnp {
 namespace {
@@ -66,8 +67,8 @@ class DiploidSearch {
       report(best.size());
       const double seconds = std::chrono::duration<double>(deadline_ - Clock::now()).count();
       const ProgramResult program =
-          solveCoverProgram(problem_.length, reduceProgram(rows_, problem_.length).rows,
-                            inProgramColumns(best), seconds);
+          solveCoverProgramInChild(problem_.length, reduceProgram(rows_, problem_.length).rows,
+                                   inProgramColumns(best), seconds);
       if (std::isfinite(program.bound)) bound_ = std::max(bound_, program.bound);
       if (!program.found) break;
       bool anyOpen = false;

@@ -213,4 +213,33 @@ void runInChild(const std::function<void(const ReportSink&)>& work,
   throw std::bad_alloc();
 }
 
+ProgramResult solveCoverProgramInChild(int columnCount, const std::vector<ProgramRow>& rows,
+                                       const std::vector<int>& incumbent, double seconds) {
+  // The solver is asked to stop at `seconds`; the grace lets its answer
+  // arrive before the child is killed.
+  constexpr double kGraceSeconds = 0.5;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::max(0.0, seconds) + kGraceSeconds));
+  ProgramResult result;
+  runInChild(
+      [&](const ReportSink& sink) {
+        const ProgramResult solved = solveCoverProgram(columnCount, rows, incumbent, seconds);
+        SearchReport report;
+        if (solved.found) report.columns = solved.columns;
+        report.bound = solved.bound;
+        report.proven = solved.proven;
+        sink.send(report);
+      },
+      deadline,
+      [&](SearchReport&& report) {
+        // Rows of positive demand need some column: no column is no answer.
+        result.found = !report.columns.empty();
+        result.columns = std::move(report.columns);
+        result.bound = report.bound;
+        result.proven = report.proven;
+      });
+  return result;
+}
+
 }  // namespace tagsnp

@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+#include "select/cbc_solver.h"
+
 namespace tagsnp {
 
 // What the search knows at one moment. Bounds are on the columns beyond the
@@ -46,5 +48,12 @@ void runInChild(const std::function<void(const ReportSink&)>& work,
                 std::chrono::steady_clock::time_point deadline,
                 const std::function<void(SearchReport&&)>& onReport,
                 const std::function<void()>& afterFork = {});
+
+// solveCoverProgram (one thread, only better solutions not asked for) in a
+// child process: a solver that aborts when memory fails throws
+// std::bad_alloc here instead of ending the run, and past `seconds` and a
+// short grace the child is killed and nothing is found.
+ProgramResult solveCoverProgramInChild(int columnCount, const std::vector<ProgramRow>& rows,
+                                       const std::vector<int>& incumbent, double seconds);
 
 }  // namespace tagsnp

@@ -291,6 +291,46 @@ TEST(EndToEndFiles, MinimalMethodOutOfMemoryEndsWithoutAReport) {
   }
 }
 
+// The diploid minimal method with K = 2 solves its programs with CBC, which
+// aborts when an allocation fails: near the limits where that happens the
+// run ends well or with the out-of-memory message, never by an abort.
+TEST(EndToEndFiles, DiploidMinimalMethodOutOfMemoryNeverAborts) {
+#ifdef TAGSNP_SANITIZED
+  GTEST_SKIP() << "sanitizer runtimes need more address space than the limit allows";
+#endif
+  Workdir dir;
+  std::string people;
+  std::mt19937 random(7);
+  for (int t = 0; t < 40; ++t) {
+    std::string haplotype;
+    for (int c = 0; c < 200; ++c) haplotype += "AC"[random() % 2];
+    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
+  }
+  std::string names;
+  for (int c = 0; c < 200; ++c) names += "rs" + std::to_string(c) + "\n";
+  spit(dir.path() / "people.txt", people);
+  spit(dir.path() / "names.txt", names);
+  // The limits where the solver's allocations fail lie in a narrow band
+  // that moves with the machine: a fine sweep across it.
+  for (int kilobytes = 90000; kilobytes <= 125000; kilobytes += 2500) {
+    const std::string limit = std::to_string(kilobytes);
+    SCOPED_TRACE(limit);
+    spit(dir.path() / "tagSNP.out", kOldReport);
+    const std::vector<std::string> args = {
+        "--diploid",    "--method", "minimal",    "--min-separation", "2",
+        "--time-limit", "1",        "people.txt", "names.txt"};
+    Outcome outcome = dir.run(args, "ulimit -v " + limit + " && ");
+    if (outcome.status == 0) {
+      EXPECT_EQ(slurp(dir.path() / "tagSNP.out").rfind("total ", 0), 0u);
+      continue;
+    }
+    EXPECT_EQ(outcome.status, 1) << outcome.err;
+    EXPECT_EQ(outcome.out, "Not inserted. Nomemory available.\n");
+    EXPECT_EQ(outcome.err, "tagsnp: error: out of memory; no report was written\n");
+    EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
+  }
+}
+
 // A panel the search cannot close in a second: the limit holds, model
 // building and LP included (a generous margin, not a measurement).
 TEST(EndToEndFiles, MinimalMethodStopsAtTheTimeLimit) {
