@@ -12,10 +12,14 @@
 namespace tagsnp {
 namespace {
 
+// Record tables shorter than this are walked on one thread.
+constexpr std::size_t kRowsWorthThreads = 65536;
+
 // The first row of each run of equal keys, in table order; a million short
 // records make this a pass worth sharing out.
 std::vector<std::size_t> runStarts(std::span<const PersonRecord> rows, std::size_t threads) {
-  const std::size_t parts = std::min(threads, std::max<std::size_t>(1, rows.size() / 65536));
+  const std::size_t parts =
+      std::min(threads, std::max<std::size_t>(1, rows.size() / kRowsWorthThreads));
   std::vector<std::vector<std::size_t>> found(parts);
   forEachPart(threads, parts, [&](std::size_t i) {
     const Range range = partOf(rows.size(), parts, i);
@@ -213,8 +217,10 @@ void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
   std::vector<std::size_t> firstRow(sizes.size() + 1, 0);
   for (std::size_t g = 0; g < sizes.size(); ++g)
     firstRow[g + 1] = firstRow[g] + static_cast<std::size_t>(sizes[g]);
-  // Each group views its consensus from its own rows, so groups run on any thread.
-  forEachPart(threads, sizes.size(), [&](std::size_t g) {
+  // Each group views its consensus from its own rows, so groups run on any
+  // thread; only many rows are worth the threads.
+  const std::size_t viewThreads = table.size() >= kRowsWorthThreads ? threads : 1;
+  forEachPart(viewThreads, sizes.size(), [&](std::size_t g) {
     std::string_view consensus(
         useFolded ? folded->rows[g] : castTable.consensusStore.data() + g * length, length);
     castTable.rows[g] = table[firstRow[g]];
