@@ -258,6 +258,23 @@ TEST(EndToEndFiles, RunningOutOfMemoryEndsWithoutAReport) {
   EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
 }
 
+// A panel of `types` random types of two identical members each over
+// `columns` SNPs drawn from `alleles`, with names rs0, rs1, ...
+void writeRandomTypes(const Workdir& dir, int types, int columns, std::string_view alleles,
+                      unsigned seed) {
+  std::string people;
+  std::mt19937 random(seed);
+  for (int t = 0; t < types; ++t) {
+    std::string haplotype;
+    for (int c = 0; c < columns; ++c) haplotype += alleles[random() % alleles.size()];
+    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
+  }
+  std::string names;
+  for (int c = 0; c < columns; ++c) names += "rs" + std::to_string(c) + "\n";
+  spit(dir.path() / "people.txt", people);
+  spit(dir.path() / "names.txt", names);
+}
+
 // The solver aborts when an allocation fails; run in its own process, that
 // ends the run as any other lack of memory does, at every limit a batch
 // scheduler might set.
@@ -266,17 +283,7 @@ TEST(EndToEndFiles, MinimalMethodOutOfMemoryEndsWithoutAReport) {
   GTEST_SKIP() << "sanitizer runtimes need more address space than the limit allows";
 #endif
   Workdir dir;
-  std::string people;
-  std::mt19937 random(7);
-  for (int t = 0; t < 150; ++t) {
-    std::string haplotype;
-    for (int c = 0; c < 300; ++c) haplotype += "AC"[random() % 2];
-    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
-  }
-  std::string names;
-  for (int c = 0; c < 300; ++c) names += "rs" + std::to_string(c) + "\n";
-  spit(dir.path() / "people.txt", people);
-  spit(dir.path() / "names.txt", names);
+  writeRandomTypes(dir, 150, 300, "AC", 7);
   for (const char* limit : {"31000", "38000", "45000"}) {
     SCOPED_TRACE(limit);
     spit(dir.path() / "tagSNP.out", kOldReport);
@@ -299,17 +306,7 @@ TEST(EndToEndFiles, DiploidMinimalMethodOutOfMemoryNeverAborts) {
   GTEST_SKIP() << "sanitizer runtimes need more address space than the limit allows";
 #endif
   Workdir dir;
-  std::string people;
-  std::mt19937 random(7);
-  for (int t = 0; t < 40; ++t) {
-    std::string haplotype;
-    for (int c = 0; c < 200; ++c) haplotype += "AC"[random() % 2];
-    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
-  }
-  std::string names;
-  for (int c = 0; c < 200; ++c) names += "rs" + std::to_string(c) + "\n";
-  spit(dir.path() / "people.txt", people);
-  spit(dir.path() / "names.txt", names);
+  writeRandomTypes(dir, 40, 200, "AC", 7);
   // The limits where the solver's allocations fail lie in a narrow band
   // that moves with the machine: a fine sweep across it.
   for (int kilobytes = 90000; kilobytes <= 125000; kilobytes += 2500) {
@@ -335,17 +332,7 @@ TEST(EndToEndFiles, DiploidMinimalMethodOutOfMemoryNeverAborts) {
 // building and LP included (a generous margin, not a measurement).
 TEST(EndToEndFiles, MinimalMethodStopsAtTheTimeLimit) {
   Workdir dir;
-  std::string people;
-  std::mt19937 random(11);
-  for (int t = 0; t < 400; ++t) {
-    std::string haplotype;
-    for (int c = 0; c < 3000; ++c) haplotype += "ACG"[random() % 3];
-    for (int m = 0; m < 2; ++m) people += std::to_string(t) + "\t" + haplotype + "\n";
-  }
-  std::string names;
-  for (int c = 0; c < 3000; ++c) names += "rs" + std::to_string(c) + "\n";
-  spit(dir.path() / "people.txt", people);
-  spit(dir.path() / "names.txt", names);
+  writeRandomTypes(dir, 400, 3000, "ACG", 11);
   // The limit holds within 10 % + 1 s, reading and model building included;
   // sanitized builds run several times slower and get room for that.
   constexpr double kLimit = 2.0;
