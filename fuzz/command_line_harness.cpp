@@ -1,13 +1,8 @@
 #include "command_line_harness.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <new>
 #include <optional>
@@ -16,78 +11,21 @@
 
 #include "command_line.h"
 #include "run.h"
+#include "scratch_run.h"
 
 namespace tagsnp::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kSeparator = "@@\n";
-constexpr std::size_t kMostOptions = 16;
 const std::string kOldReport = "an earlier report\n";
 const std::string kOldPairs = "an earlier pairs table\n";
 
-std::vector<std::string_view> split(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    const std::size_t at = text.find(kSeparator);
-    if (at == std::string_view::npos) break;
-    parts.push_back(text.substr(0, at));
-    text.remove_prefix(at + kSeparator.size());
-  }
-  parts.push_back(text);
-  return parts;
-}
-
-// The options of the input: one a line, '/' made harmless, --time-limit
-// replaced by a short one.
+// The options of the input, with a short --time-limit of its own.
 std::vector<std::string> optionsOf(std::string_view text) {
-  std::vector<std::string> options;
-  bool skipValue = false;
-  std::size_t start = 0;
-  while (start < text.size() && options.size() < kMostOptions) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string option(text.substr(start, end - start));
-    start = end + 1;
-    std::replace(option.begin(), option.end(), '/', '_');
-    std::replace(option.begin(), option.end(), '\0', '_');
-    if (skipValue) {
-      skipValue = false;
-      continue;
-    }
-    if (option == "--time-limit") {
-      skipValue = true;
-      continue;
-    }
-    if (option.starts_with("--time-limit=")) continue;
-    options.push_back(std::move(option));
-  }
+  std::vector<std::string> options = optionLines(text, {"--time-limit"});
   options.insert(options.end(), {"--time-limit", "0.2"});
   return options;
-}
-
-void write(const fs::path& path, std::string_view text) {
-  std::ofstream(path, std::ios::binary)
-      .write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// The scratch directory, made once per process and emptied for each input.
-const fs::path& scratchDirectory() {
-  static const fs::path directory = [] {
-    std::string pattern =
-        (fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path())
-            .append("tagsnp_fuzz_cli.XXXXXX")
-            .string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    return fs::path(pattern);
-  }();
-  return directory;
 }
 
 // What a run of the program returns: parse, run, and the errors main turns
@@ -122,52 +60,39 @@ std::string checkReport(const std::string& report) {
 
 CommandLineResult runCommandLineChecked(std::span<const std::uint8_t> input) {
   const std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  const auto parts = split(text);
-  const auto part = [&](std::size_t i) { return i < parts.size() ? parts[i] : std::string_view(); };
-  const fs::path& directory = scratchDirectory();
-  for (const auto& entry : fs::directory_iterator(directory)) fs::remove_all(entry.path());
-  const std::map<std::string, std::string> inputs{{"people.txt", std::string(part(1))},
-                                                  {"names.txt", std::string(part(2))},
-                                                  {"list.txt", std::string(part(3))},
+  const InputParts part(text);
+  static const fs::path directory = makeScratchDirectory("tagsnp_fuzz_cli");
+  const std::map<std::string, std::string> inputs{{"people.txt", std::string(part[1])},
+                                                  {"names.txt", std::string(part[2])},
+                                                  {"list.txt", std::string(part[3])},
                                                   {"tagSNP.out", kOldReport},
                                                   {"p.tsv", kOldPairs}};
-  for (const auto& [name, content] : inputs) write(directory / name, content);
-
-  // Standard input is empty, so that '-' as an input never waits.
-  static const bool noInput = std::freopen("/dev/null", "r", stdin) != nullptr;
-  (void)noInput;
-  const fs::path before = fs::current_path();
-  fs::current_path(directory);
   CommandLineResult result;
   std::optional<CommandLine> used;
-  result.status = runProgram(optionsOf(part(0)), used);
-  fs::current_path(before);
-
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
+  result.status = runAmong(directory, inputs, [&] { return runProgram(optionsOf(part[0]), used); });
+  const auto isOutput = [&](const std::string& name) {
     const auto& tagOutputs = used ? used->tagOutputs : TagOutputPaths{};
-    const bool named =
-        used && (name == used->outputPath || name == used->pairsPath || name == tagOutputs.tags ||
-                 name == tagOutputs.list || name == tagOutputs.bed || name == tagOutputs.html ||
-                 name == used->diplotypePairsPath);
-    if (name.starts_with(".") && !named) result.brokenInvariant = "a temporary was left: " + name;
-  }
+    return used && (name == used->outputPath || name == used->pairsPath ||
+                    name == tagOutputs.tags || name == tagOutputs.list || name == tagOutputs.bed ||
+                    name == tagOutputs.html || name == used->diplotypePairsPath);
+  };
+  if (const std::string left = leftTemporary(directory, isOutput); !left.empty())
+    result.brokenInvariant = "a temporary was left: " + left;
   if (!result.brokenInvariant.empty()) return result;
   if (result.status != 0 || !used) {  // a failure, or --help or --version
-    for (const auto& [name, content] : inputs)
-      if (read(directory / name) != content)
-        result.brokenInvariant = "a run that wrote no report changed " + name;
+    if (const std::string changed = firstChanged(directory, inputs); !changed.empty())
+      result.brokenInvariant = "a run that wrote no report changed " + changed;
     return result;
   }
   for (const std::string* path : {&used->peoplePath, &used->namesPath, &used->includePath,
                                   &used->excludePath, &used->tagOutputs.variants}) {
     const auto known = inputs.find(*path);
-    if (known != inputs.end() && read(directory / *path) != known->second)
+    if (known != inputs.end() && readFile(directory / *path) != known->second)
       result.brokenInvariant = "a successful run changed its input " + *path;
   }
   const fs::path report = directory / used->outputPath;
   if (result.brokenInvariant.empty() && used->outputPath != "-" && fs::is_regular_file(report))
-    result.brokenInvariant = checkReport(read(report));
+    result.brokenInvariant = checkReport(readFile(report));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -83,21 +84,31 @@ TEST(FuzzHarness, MalformedLineIsAnExpectedInputError) {
   EXPECT_EQ(result.brokenInvariant, "");
 }
 
-// The command-line seeds reach success, input errors and usage errors.
-TEST(FuzzReplay, CommandLineSeedsAndFindingsHoldEveryCheck) {
+// Runs every input of `directories` through a command-line harness's
+// checks; returns how many ended with status 0, 1 and 2.
+template <typename Checked>
+std::array<int, 3> replayStatuses(std::initializer_list<const char*> directories, Checked check) {
   std::array<int, 3> statuses{};
-  for (const char* directory : {FUZZ_COMMAND_LINE_CORPUS_DIR, FUZZ_COMMAND_LINE_REGRESSIONS_DIR}) {
+  for (const char* directory : directories) {
     for (const fs::path& path : inputsIn(directory)) {
       SCOPED_TRACE(path.string());
       std::ifstream in(path, std::ios::binary);
       const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-      const auto result = tagsnp::fuzz::runCommandLineChecked(
-          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+      const auto result =
+          check({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
       EXPECT_EQ(result.brokenInvariant, "");
       if (result.status >= 0 && result.status <= 2)
         ++statuses[static_cast<std::size_t>(result.status)];
     }
   }
+  return statuses;
+}
+
+// The command-line seeds reach success, input errors and usage errors.
+TEST(FuzzReplay, CommandLineSeedsAndFindingsHoldEveryCheck) {
+  const auto statuses =
+      replayStatuses({FUZZ_COMMAND_LINE_CORPUS_DIR, FUZZ_COMMAND_LINE_REGRESSIONS_DIR},
+                     tagsnp::fuzz::runCommandLineChecked);
   EXPECT_GT(statuses[0], 0);
   EXPECT_GT(statuses[1], 0);
   EXPECT_GT(statuses[2], 0);
@@ -105,38 +116,16 @@ TEST(FuzzReplay, CommandLineSeedsAndFindingsHoldEveryCheck) {
 
 // The panel seeds reach a written panel and input errors.
 TEST(FuzzReplay, PanelSeedsAndFindingsHoldEveryCheck) {
-  std::array<int, 3> statuses{};
-  for (const char* directory : {FUZZ_PANEL_CORPUS_DIR, FUZZ_PANEL_REGRESSIONS_DIR}) {
-    for (const fs::path& path : inputsIn(directory)) {
-      SCOPED_TRACE(path.string());
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-      const auto result = tagsnp::fuzz::runPanelChecked(
-          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-      EXPECT_EQ(result.brokenInvariant, "");
-      if (result.status >= 0 && result.status <= 2)
-        ++statuses[static_cast<std::size_t>(result.status)];
-    }
-  }
+  const auto statuses = replayStatuses({FUZZ_PANEL_CORPUS_DIR, FUZZ_PANEL_REGRESSIONS_DIR},
+                                       tagsnp::fuzz::runPanelChecked);
   EXPECT_GT(statuses[0], 0);
   EXPECT_GT(statuses[1], 0);
 }
 
 // The typer seeds reach typing, cross-validation and input errors.
 TEST(FuzzReplay, TypeSeedsAndFindingsHoldEveryCheck) {
-  std::array<int, 3> statuses{};
-  for (const char* directory : {FUZZ_TYPE_CORPUS_DIR, FUZZ_TYPE_REGRESSIONS_DIR}) {
-    for (const fs::path& path : inputsIn(directory)) {
-      SCOPED_TRACE(path.string());
-      std::ifstream in(path, std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-      const auto result = tagsnp::fuzz::runTypeChecked(
-          {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-      EXPECT_EQ(result.brokenInvariant, "");
-      if (result.status >= 0 && result.status <= 2)
-        ++statuses[static_cast<std::size_t>(result.status)];
-    }
-  }
+  const auto statuses = replayStatuses({FUZZ_TYPE_CORPUS_DIR, FUZZ_TYPE_REGRESSIONS_DIR},
+                                       tagsnp::fuzz::runTypeChecked);
   EXPECT_GT(statuses[0], 0);
   EXPECT_GT(statuses[1], 0);
 }
