@@ -9,6 +9,7 @@
 
 #include "select/cbc_solver.h"
 #include "shared/about.h"
+#include "shared/cli_parse.h"
 #include "shared/number_option.h"
 
 namespace tagsnp {
@@ -125,62 +126,55 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                "print a summary on standard error, with pairs no SNP tells apart");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings");
   app.set_version_flag("-V,--version", [] { return versionText(kProgram, {cbcVersion()}); });
-  try {
-    app.parse(argc, argv);
-    std::vector<std::string> missing;
-    if (people->count() == 0) missing.push_back("PEOPLE");
-    if (names->count() == 0) missing.push_back("NAMES");
-    if (!missing.empty())
-      throw CLI::RequiredError(
-          missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
-          CLI::ExitCodes::RequiredError);
-    options.selection.method = methods.at(methodName);
-    options.selection.timeLimitSeconds = std::min(std::stod(timeLimit), kLongestTimeLimit);
-    options.selection.threads = std::stoi(threads);
-    options.selection.seed = std::stoull(seed);
-    options.selection.minSeparation = std::stoi(minSeparation);
-    options.minAgreement = std::stod(minAgreement);
-    options.threads = static_cast<std::size_t>(std::stoul(threads));
-    if (options.selection.method == Method::kPrefix &&
-        (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
-      throw CLI::ValidationError("--min-separation, --include and --exclude",
-                                 "need --method greedy or --method minimal");
-    if (options.selection.method == Method::kPrefix && options.selection.diploid)
-      throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
-    if (!options.selection.diploid && diplotypesFrom->count() > 0 && diplotypePairs->count() == 0)
-      throw CLI::ValidationError("--diplotypes-from", "needs --diploid or --diplotype-pairs");
-    if (options.peoplePath == kStandardStream && options.namesPath == kStandardStream)
-      throw CLI::ValidationError("PEOPLE and NAMES",
-                                 "cannot both be read from standard input ('-')");
-    const std::vector<std::pair<const char*, const std::string*>> outputs = {
-        {"--output", &options.outputPath},
-        {"--pairs", &options.pairsPath},
-        {"--diplotype-pairs", &options.diplotypePairsPath},
-        {"--tags", &options.tagOutputs.tags},
-        {"--list", &options.tagOutputs.list},
-        {"--bed", &options.tagOutputs.bed},
-        {"--html", &options.tagOutputs.html}};
-    std::vector<std::string> toStandardOutput;
-    for (const auto& [flag, path] : outputs)
-      if (*path == kStandardStream) toStandardOutput.emplace_back(flag);
-    if (toStandardOutput.size() > 1) {
-      std::string flags = toStandardOutput.front();
-      for (std::size_t i = 1; i < toStandardOutput.size(); ++i)
-        flags += (i + 1 == toStandardOutput.size() ? " and " : ", ") + toStandardOutput[i];
-      throw CLI::ValidationError(flags, toStandardOutput.size() == 2
-                                            ? "cannot both write to standard output ('-')"
-                                            : "cannot all write to standard output ('-')");
-    }
-  } catch (const CLI::CallForHelp& e) {
-    app.exit(e);
-    return ExitStatus::kOk;
-  } catch (const CLI::CallForVersion& e) {
-    app.exit(e);
-    return ExitStatus::kOk;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << kProgram << ": error: " << e.what() << "\n" << kUsage << "\n";
-    return ExitStatus::kUsage;
-  }
+  if (const auto stopped = parseOrStop(app, kProgram, kUsage, [&] {
+        app.parse(argc, argv);
+        std::vector<std::string> missing;
+        if (people->count() == 0) missing.push_back("PEOPLE");
+        if (names->count() == 0) missing.push_back("NAMES");
+        if (!missing.empty())
+          throw CLI::RequiredError(
+              missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
+              CLI::ExitCodes::RequiredError);
+        options.selection.method = methods.at(methodName);
+        options.selection.timeLimitSeconds = std::min(std::stod(timeLimit), kLongestTimeLimit);
+        options.selection.threads = std::stoi(threads);
+        options.selection.seed = std::stoull(seed);
+        options.selection.minSeparation = std::stoi(minSeparation);
+        options.minAgreement = std::stod(minAgreement);
+        options.threads = static_cast<std::size_t>(std::stoul(threads));
+        if (options.selection.method == Method::kPrefix &&
+            (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
+          throw CLI::ValidationError("--min-separation, --include and --exclude",
+                                     "need --method greedy or --method minimal");
+        if (options.selection.method == Method::kPrefix && options.selection.diploid)
+          throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
+        if (!options.selection.diploid && diplotypesFrom->count() > 0 &&
+            diplotypePairs->count() == 0)
+          throw CLI::ValidationError("--diplotypes-from", "needs --diploid or --diplotype-pairs");
+        if (options.peoplePath == kStandardStream && options.namesPath == kStandardStream)
+          throw CLI::ValidationError("PEOPLE and NAMES",
+                                     "cannot both be read from standard input ('-')");
+        const std::vector<std::pair<const char*, const std::string*>> outputs = {
+            {"--output", &options.outputPath},
+            {"--pairs", &options.pairsPath},
+            {"--diplotype-pairs", &options.diplotypePairsPath},
+            {"--tags", &options.tagOutputs.tags},
+            {"--list", &options.tagOutputs.list},
+            {"--bed", &options.tagOutputs.bed},
+            {"--html", &options.tagOutputs.html}};
+        std::vector<std::string> toStandardOutput;
+        for (const auto& [flag, path] : outputs)
+          if (*path == kStandardStream) toStandardOutput.emplace_back(flag);
+        if (toStandardOutput.size() > 1) {
+          std::string flags = toStandardOutput.front();
+          for (std::size_t i = 1; i < toStandardOutput.size(); ++i)
+            flags += (i + 1 == toStandardOutput.size() ? " and " : ", ") + toStandardOutput[i];
+          throw CLI::ValidationError(flags, toStandardOutput.size() == 2
+                                                ? "cannot both write to standard output ('-')"
+                                                : "cannot all write to standard output ('-')");
+        }
+      }))
+    return *stopped;
   return options;
 }
 

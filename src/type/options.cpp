@@ -8,6 +8,7 @@
 
 #include "select/cbc_solver.h"
 #include "shared/about.h"
+#include "shared/cli_parse.h"
 #include "shared/number_option.h"
 
 namespace tagsnp::type {
@@ -109,62 +110,57 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
   app.set_version_flag("-V,--version", [] {
     return versionText(kProgram, {std::string("htslib ") + hts_version(), cbcVersion()});
   });
-  try {
-    app.parse(argc, argv);
-    std::vector<std::string> missing;
-    if (people->count() == 0) missing.push_back("PEOPLE");
-    if (names->count() == 0) missing.push_back("NAMES");
-    if (!missing.empty())
-      throw CLI::RequiredError(
-          missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
-          CLI::ExitCodes::RequiredError);
-    options.maxMismatch = std::stoi(maxMismatch);
-    options.minAgreement = std::stod(minAgreement);
-    options.selection.method = methods.at(methodName);
-    options.selection.timeLimitSeconds = std::stod(timeLimit);
-    options.selection.minSeparation = std::stoi(minSeparation);
-    options.seed = std::stoull(seed);
-    if (cv->count() > 0) {
-      options.folds = std::stoi(folds);
-      if (tags->count() + haplotypes->count() + vcf->count() > 0)
-        throw CLI::ValidationError("--tags, --haplotypes and --vcf",
-                                   "type given samples; --cv chooses its own tags and types the "
-                                   "panel's held-out haplotypes");
-      if (options.selection.method == Method::kPrefix &&
-          (separation->count() + include->count() + exclude->count() > 0))
-        throw CLI::ValidationError("--min-separation, --include and --exclude",
-                                   "need --method greedy or --method minimal");
-      if (options.selection.method == Method::kPrefix && diploid->count() > 0)
-        throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
-    } else {
-      for (const CLI::Option* only :
-           {seedOption, method, timeOption, separation, include, exclude, diploid})
-        if (only->count() > 0) throw CLI::ValidationError(only->get_name(), "needs --cv K");
-      if (tags->count() == 0)
-        throw CLI::RequiredError("--tags FILE (or --cv K) is required",
-                                 CLI::ExitCodes::RequiredError);
-      if (haplotypes->count() > 0 && vcf->count() > 0)
-        throw CLI::ValidationError("--haplotypes and --vcf", "type one kind of sample at a time");
-      if (haplotypes->count() + vcf->count() == 0)
-        throw CLI::RequiredError("--haplotypes FILE or --vcf FILE is required",
-                                 CLI::ExitCodes::RequiredError);
-    }
-    const std::string inputs[] = {options.peoplePath, options.namesPath, options.tagsPath,
-                                  options.haplotypesPath, options.vcfPath};
-    int fromStandardInput = 0;
-    for (const std::string& input : inputs) fromStandardInput += input == "-";
-    if (fromStandardInput > 1)
-      throw CLI::ValidationError("the inputs", "only one can be read from standard input ('-')");
-  } catch (const CLI::CallForHelp& e) {
-    app.exit(e);
-    return ExitStatus::kOk;
-  } catch (const CLI::CallForVersion& e) {
-    app.exit(e);
-    return ExitStatus::kOk;
-  } catch (const CLI::ParseError& e) {
-    std::cerr << kProgram << ": error: " << e.what() << "\n" << kUsage << "\n";
-    return ExitStatus::kUsage;
-  }
+  if (const auto stopped = parseOrStop(app, kProgram, kUsage, [&] {
+        app.parse(argc, argv);
+        std::vector<std::string> missing;
+        if (people->count() == 0) missing.push_back("PEOPLE");
+        if (names->count() == 0) missing.push_back("NAMES");
+        if (!missing.empty())
+          throw CLI::RequiredError(
+              missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
+              CLI::ExitCodes::RequiredError);
+        options.maxMismatch = std::stoi(maxMismatch);
+        options.minAgreement = std::stod(minAgreement);
+        options.selection.method = methods.at(methodName);
+        options.selection.timeLimitSeconds = std::stod(timeLimit);
+        options.selection.minSeparation = std::stoi(minSeparation);
+        options.seed = std::stoull(seed);
+        if (cv->count() > 0) {
+          options.folds = std::stoi(folds);
+          if (tags->count() + haplotypes->count() + vcf->count() > 0)
+            throw CLI::ValidationError(
+                "--tags, --haplotypes and --vcf",
+                "type given samples; --cv chooses its own tags and types the "
+                "panel's held-out haplotypes");
+          if (options.selection.method == Method::kPrefix &&
+              (separation->count() + include->count() + exclude->count() > 0))
+            throw CLI::ValidationError("--min-separation, --include and --exclude",
+                                       "need --method greedy or --method minimal");
+          if (options.selection.method == Method::kPrefix && diploid->count() > 0)
+            throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
+        } else {
+          for (const CLI::Option* only :
+               {seedOption, method, timeOption, separation, include, exclude, diploid})
+            if (only->count() > 0) throw CLI::ValidationError(only->get_name(), "needs --cv K");
+          if (tags->count() == 0)
+            throw CLI::RequiredError("--tags FILE (or --cv K) is required",
+                                     CLI::ExitCodes::RequiredError);
+          if (haplotypes->count() > 0 && vcf->count() > 0)
+            throw CLI::ValidationError("--haplotypes and --vcf",
+                                       "type one kind of sample at a time");
+          if (haplotypes->count() + vcf->count() == 0)
+            throw CLI::RequiredError("--haplotypes FILE or --vcf FILE is required",
+                                     CLI::ExitCodes::RequiredError);
+        }
+        const std::string inputs[] = {options.peoplePath, options.namesPath, options.tagsPath,
+                                      options.haplotypesPath, options.vcfPath};
+        int fromStandardInput = 0;
+        for (const std::string& input : inputs) fromStandardInput += input == "-";
+        if (fromStandardInput > 1)
+          throw CLI::ValidationError("the inputs",
+                                     "only one can be read from standard input ('-')");
+      }))
+    return *stopped;
   return options;
 }
 
