@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <map>
 
@@ -128,13 +127,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   app.set_version_flag("-V,--version", [] { return versionText(kProgram, {cbcVersion()}); });
   if (const auto stopped = parseOrStop(app, kProgram, kUsage, [&] {
         app.parse(argc, argv);
-        std::vector<std::string> missing;
-        if (people->count() == 0) missing.push_back("PEOPLE");
-        if (names->count() == 0) missing.push_back("NAMES");
-        if (!missing.empty())
-          throw CLI::RequiredError(
-              missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
-              CLI::ExitCodes::RequiredError);
+        requirePeopleAndNames(*people, *names);
         options.selection.method = methods.at(methodName);
         options.selection.timeLimitSeconds = std::min(std::stod(timeLimit), kLongestTimeLimit);
         options.selection.threads = std::stoi(threads);

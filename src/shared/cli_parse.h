@@ -5,7 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/diagnostics.h"
 
@@ -31,6 +33,18 @@ std::optional<ExitStatus> parseOrStop(CLI::App& app, std::string_view program,
     return ExitStatus::kUsage;
   }
   return std::nullopt;
+}
+
+// Throws CLI11's RequiredError naming the panel's positional PEOPLE and
+// NAMES arguments that were not given.
+inline void requirePeopleAndNames(const CLI::Option& people, const CLI::Option& names) {
+  std::vector<std::string> missing;
+  if (people.count() == 0) missing.push_back("PEOPLE");
+  if (names.count() == 0) missing.push_back("NAMES");
+  if (!missing.empty())
+    throw CLI::RequiredError(
+        missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
+        CLI::ExitCodes::RequiredError);
 }
 
 }  // namespace tagsnp

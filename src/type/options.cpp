@@ -3,7 +3,6 @@
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
-#include <iostream>
 #include <map>
 
 #include "select/cbc_solver.h"
@@ -112,13 +111,7 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
   });
   if (const auto stopped = parseOrStop(app, kProgram, kUsage, [&] {
         app.parse(argc, argv);
-        std::vector<std::string> missing;
-        if (people->count() == 0) missing.push_back("PEOPLE");
-        if (names->count() == 0) missing.push_back("NAMES");
-        if (!missing.empty())
-          throw CLI::RequiredError(
-              missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
-              CLI::ExitCodes::RequiredError);
+        requirePeopleAndNames(*people, *names);
         options.maxMismatch = std::stoi(maxMismatch);
         options.minAgreement = std::stod(minAgreement);
         options.selection.method = methods.at(methodName);
