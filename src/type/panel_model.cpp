@@ -1,5 +1,7 @@
 #include "type/panel_model.h"
 
+#include <string>
+
 namespace tagsnp::type {
 
 void runPanel(const InputFile& people, const InputFile& names, double minAgreement,
@@ -12,7 +14,11 @@ TypeModel modelAt(const RunTables& tables, std::span<const int> tags) {
   TypeModel model;
   for (std::size_t t = 0; t < tables.counts.typeNum; ++t) {
     const PersonRecord& type = tables.castTable.rows[t];
-    model.labels.emplace_back(type.typeLabel);
+    // The typing table joins candidates with ',' and diplotypes with '/':
+    // a label holding either is written as its number, which names the
+    // type alike.
+    const bool clashes = type.typeLabel.find_first_of(",/") != std::string_view::npos;
+    model.labels.push_back(clashes ? std::to_string(type.typeKey) : std::string(type.typeLabel));
     model.keys.push_back(type.typeKey);
     model.members.push_back(type.memberCount);
     std::string consensus;

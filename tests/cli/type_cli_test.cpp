@@ -85,6 +85,29 @@ TEST_F(TypeCli, TypesHaplotypesAndScoresThoseOfAKnownType) {
             "5\t2\tambiguous\t2,3\t1,1\n");
 }
 
+TEST_F(TypeCli, ALabelHoldingTheTableSeparatorsIsWrittenAsItsNumber) {
+  // Types 1 and 3 written "1,5" and "3/4": in the table they would read as
+  // two candidates and as a diplotype.
+  std::string people = kPeople;
+  people.replace(0, 1, "1,5");
+  for (std::size_t at = people.find("\n3\t"); at != std::string::npos;
+       at = people.find("\n3\t", at + 1))
+    people.replace(at + 1, 1, "3/4");
+  writeFile(dir_ / "people.txt", people);
+  const RunResult haploid = type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt", "-q"});
+  ASSERT_EQ(haploid.status, 0) << haploid.err;
+  EXPECT_EQ(haploid.out,
+            "sample\tcall\tstatus\tcandidates\tmismatches\n"
+            "1\t3\tunique\t3\t0\n"
+            "2\t1\tunique\t1\t0\n"
+            "3\t1\tambiguous\t1,2\t0,0\n"
+            "4\t-\tnone\t-\t-\n"
+            "5\t-\tnone\t-\t-\n");
+  const RunResult diploid = type({"--tags", "tagSNP.out", "--vcf", "samples.vcf", "-q"});
+  ASSERT_EQ(diploid.status, 0) << diploid.err;
+  EXPECT_NE(diploid.out.find("P2\t1/3\tunique\t1/3\t0\n"), std::string::npos) << diploid.out;
+}
+
 TEST_F(TypeCli, TypesUnphasedDiploidsFromAVcf) {
   const RunResult result = type({"--tags", "tagSNP.out", "--vcf", "samples.vcf"});
   ASSERT_EQ(result.status, 0) << result.err;
