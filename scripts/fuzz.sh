@@ -9,7 +9,9 @@
 #                             fuzz/panel.dict
 #   tagsnp_fuzz_type          fuzz/type_corpus, fuzz/type_regressions, fuzz/type.dict
 # TARGETS (space-separated names) limits the run to some of them. JOBS > 1 fuzzes in
-# that many parallel processes (libFuzzer's fork mode).
+# that many parallel processes (libFuzzer's fork mode). FUZZ_SEED fixes the
+# random seed and FUZZ_RUNS stops each harness after that many inputs, so a
+# run can be repeated exactly (CI does this; SECONDS still caps it).
 # Exits non-zero on any finding; prints the number of executions.
 set -euo pipefail
 
@@ -53,6 +55,8 @@ fuzz_one() {
   local options=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048
     -dict="$dict" -artifact_prefix="$work/artifacts/" -print_final_stats=1 -close_fd_mask=3)
   ((jobs > 1)) && options+=(-fork="$jobs")
+  [[ -n ${FUZZ_SEED:-} ]] && options+=(-seed="$FUZZ_SEED")
+  [[ -n ${FUZZ_RUNS:-} ]] && options+=(-runs="$FUZZ_RUNS")
   local status=0 started=$SECONDS
   "$fuzzer" "${options[@]}" "$work/corpus" >"$work/fuzz.log" 2>&1 || status=$?
 
