@@ -1,6 +1,7 @@
 #include "panel/haplotype_blocks.h"
 
 #include <algorithm>
+#include <array>
 
 #include "shared/parallel.h"
 
@@ -35,20 +36,71 @@ HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots) {
   return blocks;
 }
 
-void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
-               const ColumnCharacters& characters) {
-  const std::size_t offset = blocks.columns % blocks.blockWidth;
-  // Zeroed, so that each code is or-ed into its half of a byte.
+namespace {
+
+// 1 - the share of the most common character among the known codes, from
+// the count of every code (kCodes of them); 0 when none is known. Codes
+// count as their characters, as two alleles may share one.
+double frequencyOf(const std::size_t* codes, std::size_t counted,
+                   const ColumnCharacters& characters) {
+  const std::size_t known = counted - codes[kMaskCode];
+  std::size_t mostCommon = 0;
+  for (std::size_t code = 0; code < kMaxAlleles; ++code) {
+    if (codes[code] == 0) continue;
+    std::size_t same = 0;
+    for (std::size_t other = 0; other < kMaxAlleles; ++other)
+      if (characters[other] == characters[code]) same += codes[other];
+    mostCommon = std::max(mostCommon, same);
+  }
+  return known == 0 ? 0.0 : 1.0 - static_cast<double>(mostCommon) / static_cast<double>(known);
+}
+
+
+// Writes the pending columns into their block. They start at a multiple of
+// kPendingColumns, which divides the block width, so they share one block.
+void flushPending(HaplotypeBlocks& blocks) {
+  const std::size_t count = blocks.pendingColumns;
+  if (count == 0) return;
+  const std::size_t offset = (blocks.columns - count) % blocks.blockWidth;
   if (offset == 0) blocks.blocks.push_back(std::make_unique<std::uint8_t[]>(blocks.slots * blocks.pitch));
   std::uint8_t* target = blocks.blocks.back().get() + offset / 2;
-  const unsigned shift = offset % 2 * 4;
-  for (std::size_t slot = 0; slot < blocks.slots; ++slot)
-    target[slot * blocks.pitch] |= static_cast<std::uint8_t>(codes[slot] << shift);
+  const std::uint8_t* codes = blocks.pending.data();
+  const std::size_t bytes = (count + 1) / 2;
+  for (std::size_t slot = 0; slot < blocks.slots; ++slot) {
+    std::uint64_t packed = 0;
+    for (std::size_t column = 0; column < count; ++column)
+      packed |= std::uint64_t{codes[column * blocks.slots + slot]} << (4 * column);
+    for (std::size_t byte = 0; byte < bytes; ++byte)
+      target[slot * blocks.pitch + byte] = static_cast<std::uint8_t>(packed >> (8 * byte));
+  }
+  blocks.pendingColumns = 0;
+}
+
+}  // namespace
+
+void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
+               const ColumnCharacters& characters) {
+  blocks.pending.resize(kPendingColumns * blocks.slots);
+  std::uint8_t* target = blocks.pending.data() + blocks.pendingColumns * blocks.slots;
+  std::array<std::size_t, kCodes> counts{};
+  for (std::size_t slot = 0; slot < blocks.slots; ++slot) {
+    const auto code = static_cast<std::uint8_t>(codes[slot] & 0xf);
+    target[slot] = code;
+    ++counts[code];
+  }
+  blocks.everySlotFrequencies.push_back(frequencyOf(counts.data(), blocks.slots, characters));
+  ++blocks.pendingColumns;
   const auto [entry, added] =
       blocks.paletteIndex.try_emplace(characters, static_cast<std::uint32_t>(blocks.palette.size()));
   if (added) blocks.palette.push_back(characters);
   blocks.characters.push_back(entry->second);
   ++blocks.columns;
+  if (blocks.pendingColumns == kPendingColumns) flushPending(blocks);
+}
+
+void sealColumns(HaplotypeBlocks& blocks) {
+  flushPending(blocks);
+  blocks.pending = {};
 }
 
 namespace {
@@ -65,22 +117,9 @@ void countColumns(const HaplotypeBlocks& blocks, const std::vector<std::size_t>&
     for (std::size_t column = 0; column < width; ++column)
       ++counts[column * kCodes + ((run[column / 2] >> (column % 2 * 4)) & 0xf)];
   }
-  for (std::size_t column = 0; column < width; ++column) {
-    const std::size_t* codes = counts.data() + column * kCodes;
-    const ColumnCharacters& characters = charactersOf(blocks, first + column);
-    const std::size_t known = rows.size() - codes[kMaskCode];
-    // Codes count as their characters, as two alleles may share one.
-    std::size_t mostCommon = 0;
-    for (std::size_t code = 0; code < kMaxAlleles; ++code) {
-      if (codes[code] == 0) continue;
-      std::size_t same = 0;
-      for (std::size_t other = 0; other < kMaxAlleles; ++other)
-        if (characters[other] == characters[code]) same += codes[other];
-      mostCommon = std::max(mostCommon, same);
-    }
-    frequencies[column] =
-        known == 0 ? 0.0 : 1.0 - static_cast<double>(mostCommon) / static_cast<double>(known);
-  }
+  for (std::size_t column = 0; column < width; ++column)
+    frequencies[column] = frequencyOf(counts.data() + column * kCodes, rows.size(),
+                                      charactersOf(blocks, first + column));
 }
 
 }  // namespace
@@ -88,6 +127,8 @@ void countColumns(const HaplotypeBlocks& blocks, const std::vector<std::size_t>&
 std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
                                            const std::vector<std::size_t>& rows,
                                            std::size_t threads) {
+  // `rows` are distinct slots: as many as there are slots is every slot.
+  if (rows.size() == blocks.slots) return blocks.everySlotFrequencies;
   std::vector<double> frequencies(blocks.columns);
   const std::size_t chunks = (blocks.columns + kCountedColumns - 1) / kCountedColumns;
   const std::size_t parts = std::min(chunks, threads);

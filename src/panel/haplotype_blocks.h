@@ -25,6 +25,7 @@
 namespace tagsnp::panel {
 
 inline constexpr std::uint8_t kMaskCode = 15;
+inline constexpr std::size_t kPendingColumns = 16;
 
 // The people-file character of each code below kMaxAlleles.
 using ColumnCharacters = std::array<char, kMaxAlleles>;
@@ -40,6 +41,15 @@ struct HaplotypeBlocks {
   std::vector<ColumnCharacters> palette;
   std::map<ColumnCharacters, std::uint32_t> paletteIndex;
   std::vector<std::uint32_t> characters;  // per column, into `palette`
+  // The codes of the last columns added, column after column, not yet in a
+  // block: they go in kPendingColumns at a time, eight bytes per slot,
+  // rather than half a byte at a time.
+  std::vector<std::uint8_t> pending;
+  std::size_t pendingColumns = 0;
+  // Per column, its minor allele frequency over every slot, counted as the
+  // column is added (while its codes are in cache): the panel's answer
+  // whenever no slot is left out.
+  std::vector<double> everySlotFrequencies;
 };
 
 inline const ColumnCharacters& charactersOf(const HaplotypeBlocks& blocks, std::size_t column) {
@@ -52,6 +62,10 @@ HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots);
 // Appends a column: `codes` has one code per slot.
 void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
                const ColumnCharacters& characters);
+
+// Puts the columns still pending into their block. Call it once, after the
+// last column is added and before any is read.
+void sealColumns(HaplotypeBlocks& blocks);
 
 // The code of `slot` in `column`.
 inline std::uint8_t codeAt(const HaplotypeBlocks& blocks, std::size_t slot, std::size_t column) {

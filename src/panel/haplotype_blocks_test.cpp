@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
 #include <string>
 
@@ -38,13 +39,19 @@ TEST(HaplotypeBlocks, RowsAndFrequenciesAreThoseOfThePlainColumns) {
       addColumn(blocks, codes, characters);
       columns.push_back(text);
     }
-    std::vector<std::size_t> rows;  // every third slot left out
-    for (std::size_t slot = 0; slot < slotCount; ++slot)
-      if (slot % 3 != 1) rows.push_back(slot);
+    sealColumns(blocks);
+    // Every slot (counted as the columns were added), then every third
+    // slot left out (counted at the end).
+    std::vector<std::size_t> rows(slotCount);
+    std::iota(rows.begin(), rows.end(), std::size_t{0});
+    const auto everySlot = minorAlleleFrequencies(blocks, rows, 3);
+    std::erase_if(rows, [](std::size_t slot) { return slot % 3 == 1; });
     const auto frequencies = minorAlleleFrequencies(blocks, rows, 3);
+    ASSERT_EQ(everySlot.size(), columnCount);
     ASSERT_EQ(frequencies.size(), columnCount);
     std::vector<bool> kept(columnCount);
     for (std::size_t column = 0; column < columnCount; ++column) {
+      EXPECT_EQ(everySlot[column], minorAlleleFrequency(columns[column])) << "column " << column;
       std::string written;
       for (const auto slot : rows) written += columns[column][slot];
       EXPECT_EQ(frequencies[column], minorAlleleFrequency(written)) << "column " << column;

@@ -48,20 +48,22 @@ PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSetting
   columns_ = makeHaplotypeBlocks(slots_.size());
 }
 
-void PanelBuilder::checkDiploid(const Variant& variant) const {
-  for (const auto& slot : slots_) {
-    const auto& call = variant.calls[slot.sample];
-    // A lone "." is how VCF writes a missing call of any ploidy.
-    const bool missingCall = call.ploidy <= 1 && call.first == kMissingAllele;
-    if (call.ploidy != 2 && !missingCall) {
-      throw Error(
-          {settings_.vcfPath, positionOf(variant),
-           "sample " + samples_[slot.sample] + " has " +
-               (call.ploidy == 1 ? std::string("a haploid call")
-                                 : "a call of " + std::to_string(call.ploidy) + " alleles") +
-               "; only diploid genotypes are supported"});
-    }
-  }
+namespace {
+
+// A lone "." is how VCF writes a missing call of any ploidy.
+bool diploidOrMissing(const GenotypeCall& call) {
+  return call.ploidy == 2 || (call.ploidy <= 1 && call.first == kMissingAllele);
+}
+
+}  // namespace
+
+void PanelBuilder::failNotDiploid(const Variant& variant, std::size_t sample) const {
+  const int ploidy = variant.calls[sample].ploidy;
+  throw Error({settings_.vcfPath, positionOf(variant),
+               "sample " + samples_[sample] + " has " +
+                   (ploidy == 1 ? std::string("a haploid call")
+                                : "a call of " + std::to_string(ploidy) + " alleles") +
+                   "; only diploid genotypes are supported"});
 }
 
 void PanelBuilder::add(const Variant& variant) {
@@ -78,12 +80,15 @@ void PanelBuilder::add(const Variant& variant) {
     if (verdict == FilterVerdict::kNotBiallelic) ++summary_.variantsNotBiallelic;
     if (verdict != FilterVerdict::kKept) return;
   }
-  checkDiploid(variant);
+  // Slots come in pairs, a sample's two haplotypes: one call fills both,
+  // in slot order, so the first sample that is not diploid is the one named.
   const AlleleCode code(variant.alleles);
-  column_.assign(slots_.size(), kMaskCode);
+  column_.resize(slots_.size());
   for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
-    const auto [first, second] =
-        haplotypeCodes(variant.calls[slots_[index].sample], code, kMaskCode);
+    const std::size_t sample = slots_[index].sample;
+    const GenotypeCall& call = variant.calls[sample];
+    if (!diploidOrMissing(call)) failNotDiploid(variant, sample);
+    const auto [first, second] = haplotypeCodes(call, code, kMaskCode);
     column_[index] = first;
     column_[index + 1] = second;
   }
@@ -119,6 +124,7 @@ HaplotypePanel PanelBuilder::finish() {
     throw Error({settings_.vcfPath, "",
                  "no variant lies inside the core region " + settings_.core->text()});
   }
+  sealColumns(columns_);
   const auto rows = writtenRows();
   summary_.haplotypes = rows.size();
   summary_.haplotypesWithoutCore = slots_.size() - rows.size();

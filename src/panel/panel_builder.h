@@ -75,7 +75,7 @@ class PanelBuilder {
     int copy;  // 0 for the first haplotype, 1 for the second
   };
 
-  void checkDiploid(const Variant& variant) const;
+  [[noreturn]] void failNotDiploid(const Variant& variant, std::size_t sample) const;
   std::vector<std::size_t> writtenRows() const;
 
   std::vector<std::string> samples_;
