@@ -3,6 +3,7 @@
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
 #include <htslib/hts_log.h>
+#include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
@@ -18,6 +19,7 @@
 #include <unordered_set>
 
 #include "panel/hts_handles.h"
+#include "panel/parallel_parse.h"
 #include "panel/read_ahead.h"
 #include "shared/diagnostics.h"
 
@@ -60,6 +62,23 @@ struct IndexQuery {
   hts_pos_t end;
 };
 
+// What parsing and decoding a record needs: the reader's own header and
+// record, or a parse worker's copies (htslib may add to the header a
+// contig or field a record uses undeclared, so no two threads share one).
+struct ParseState {
+  bcf_hdr_t* header = nullptr;
+  bcf1_t* record = nullptr;
+  int gtId = -1;                                   // the header's number for GT
+  int keptRid = -1;                                // chromosome of `keptOnRid`
+  const std::vector<Region>* keptOnRid = nullptr;  // its kept regions, or none
+};
+
+struct WorkerState {
+  VcfHeader header;
+  VcfRecord record{bcf_init()};
+  ParseState state;
+};
+
 }  // namespace
 
 struct VcfSource::Reader {
@@ -76,22 +95,20 @@ struct VcfSource::Reader {
   // and start, when `filtered`.
   std::unordered_map<std::string, std::vector<Region>> kept;
   bool filtered = false;
-  int keptRid = -1;                                // chromosome of `keptOnRid`
-  const std::vector<Region>* keptOnRid = nullptr;  // its regions, or none
+  ParseState own;  // of `header` and `record`
+  std::vector<WorkerState> workers;
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
-  std::size_t threads = 1;  // in all: see the constructor
-  int gtId = -1;            // the header's number for GT
-  bool gtInHeader = false;  // declared as a FORMAT string field, as bcf_get_genotypes requires
+  std::size_t threads = 1;       // in all: see the constructor
+  std::size_t parseWorkers = 0;  // for a VCF text stream: see the constructor
+  bool gtInHeader = false;       // declared as a FORMAT string field, as bcf_get_genotypes requires
   std::vector<std::string> samples;
   // CHR and POS of the last record read, for errors; kept as they are, as
   // spelling them for every record would cost more than reading it.
   std::string lastChrom;
   std::int64_t lastPos = 0;
 
-  ~Reader() {
-    free(line.s);
-  }
+  ~Reader() { free(line.s); }
 
   std::string position(const Variant& variant) const {
     return variant.chrom + ":" + std::to_string(variant.position);
@@ -202,24 +219,48 @@ struct VcfSource::Reader {
     return status;
   }
 
-  // Whether the stream keeps `record`: its POS lies in a region of `kept`.
-  bool keptInStream() {
+  // Whether the stream keeps the state's record: its POS lies in a region
+  // of `kept`.
+  bool keptInStream(ParseState& state) const {
     if (!filtered) return true;
-    if (record->rid != keptRid) {
-      keptRid = record->rid;
-      const auto found = kept.find(bcf_seqname_safe(header.get(), record.get()));
-      keptOnRid = found == kept.end() ? nullptr : &found->second;
+    const bcf1_t* line = state.record;
+    if (line->rid != state.keptRid) {
+      state.keptRid = line->rid;
+      const auto found = kept.find(bcf_seqname_safe(state.header, line));
+      state.keptOnRid = found == kept.end() ? nullptr : &found->second;
     }
-    if (keptOnRid == nullptr) return false;
-    const std::int64_t position = record->pos + 1;
+    if (state.keptOnRid == nullptr) return false;
+    const std::int64_t position = line->pos + 1;
     const auto after = std::upper_bound(
-        keptOnRid->begin(), keptOnRid->end(), position,
+        state.keptOnRid->begin(), state.keptOnRid->end(), position,
         [](std::int64_t where, const Region& region) { return where < region.start; });
-    return after != keptOnRid->begin() && std::prev(after)->end >= position;
+    return after != state.keptOnRid->begin() && std::prev(after)->end >= position;
   }
 
   // Fills `variant` with the next record; false at the end (see next()).
   bool read(Variant& variant);
+  // Parses one line of a VCF text stream on a parse worker into `variant`.
+  ParallelParse::Parsed parseLine(ParseState& state, kstring_t& text, Variant& variant) const {
+    if (vcf_parse1(&text, state.header, state.record) < 0 || state.record->errcode != 0)
+      return ParallelParse::Parsed::kUnreadable;
+    if (!keptInStream(state)) return ParallelParse::Parsed::kSkipped;
+    return fill(state, variant) ? ParallelParse::Parsed::kKept : ParallelParse::Parsed::kUnreadable;
+  }
+
+  // A copy of the header and a record for each parse worker.
+  void startWorkers() {
+    workers.resize(parseWorkers);
+    for (auto& worker : workers) {
+      worker.header.reset(bcf_hdr_dup(header.get()));
+      if (!worker.header) throw Error({path, "", "cannot copy the VCF header for a parse thread"});
+      worker.state = {worker.header.get(), worker.record.get(),
+                      bcf_hdr_id2int(worker.header.get(), BCF_DT_ID, "GT")};
+    }
+  }
+
+  // Fills `variant` from the state's record, parsed; false when the
+  // record cannot be unpacked. May throw Error.
+  bool fill(ParseState& state, Variant& variant) const;
 
   // Reads the next record into `record`; false at the end. The index also
   // returns records that start before a region and overlap it: those are
@@ -241,20 +282,20 @@ struct VcfSource::Reader {
       }
       if (status == -1) return false;
       if (status < -1 || record->errcode != 0) failReading();
-      if (!indexed ? keptInStream() : record->pos >= queries[nextQuery - 1].begin) return true;
+      if (!indexed ? keptInStream(own) : record->pos >= queries[nextQuery - 1].begin) return true;
     }
   }
 
   // Every sample's call from the record's GT field, read where htslib
   // keeps it unpacked (no copy into an int32 array), into `variant.calls`,
   // whose room is kept from record to record.
-  void decodeGenotypes(Variant& variant) {
-    bcf1_t* line = record.get();
-    if (bcf_unpack(line, BCF_UN_FMT) < 0) failReading();
+  bool decodeGenotypes(const ParseState& state, Variant& variant) const {
+    bcf1_t* line = state.record;
+    if (bcf_unpack(line, BCF_UN_FMT) < 0) return false;
     const bcf_fmt_t* gt = nullptr;
     if (gtInHeader) {
       for (int index = 0; index < line->n_fmt && gt == nullptr; ++index)
-        if (line->d.fmt[index].id == gtId) gt = &line->d.fmt[index];
+        if (line->d.fmt[index].id == state.gtId) gt = &line->d.fmt[index];
     }
     if (gt == nullptr || gt->p == nullptr)
       throw Error({path, position(variant), "the variant has no GT field"});
@@ -262,13 +303,13 @@ struct VcfSource::Reader {
     switch (gt->type) {
       case BCF_BT_INT8:
         decodeCalls<std::int8_t>(*gt, bcf_int8_missing, bcf_int8_vector_end, variant.calls);
-        return;
+        return true;
       case BCF_BT_INT16:
         decodeCalls<std::int16_t>(*gt, bcf_int16_missing, bcf_int16_vector_end, variant.calls);
-        return;
+        return true;
       case BCF_BT_INT32:
         decodeCalls<std::int32_t>(*gt, bcf_int32_missing, bcf_int32_vector_end, variant.calls);
-        return;
+        return true;
       default:
         throw Error({path, position(variant), "the variant's GT field is not made of integers"});
     }
@@ -292,7 +333,7 @@ struct VcfSource::Reader {
       }
       const auto alleleAt = [&](int slot) {
         return slot < ploidy && !bcf_gt_is_missing(values[slot]) ? bcf_gt_allele(values[slot])
-                                                                  : kMissingAllele;
+                                                                 : kMissingAllele;
       };
       call.ploidy = ploidy;
       call.first = alleleAt(0);
@@ -330,9 +371,19 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   requireWholeVcf(reader.file.get(), reader.path);
   // Set before the header is read, so that every block goes through the
   // pool; after the end-of-file check, which a pool would wait on forever
-  // when the file ends inside a block.
+  // when the file ends inside a block. VCF text costs far more to parse
+  // than to decompress: a stream of it is parsed on all threads but the
+  // caller's and a few that decompress, one per eight.
   reader.threads = threads;
-  if (threads > 2 && hts_set_threads(reader.file.get(), static_cast<int>(threads - 2)) != 0)
+  const auto* format = hts_get_format(reader.file.get());
+  std::size_t decompressing = threads > 2 ? threads - 2 : 0;
+  if (format->format == vcf && threads >= 2) {
+    decompressing = format->compression == bgzf && threads > 2
+                        ? std::max<std::size_t>(1, (threads - 1) / 8)
+                        : 0;
+    reader.parseWorkers = threads - 1 - decompressing;
+  }
+  if (decompressing > 0 && hts_set_threads(reader.file.get(), static_cast<int>(decompressing)) != 0)
     throw Error({reader.path, "", "cannot start the threads that decompress the file"});
   reader.header.reset(bcf_hdr_read(reader.file.get()));
   if (!reader.header) throw Error({reader.path, "", "cannot read the VCF/BCF header"});
@@ -342,16 +393,18 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
     const std::string_view name = reader.header->samples[sample];
     // htslib takes an empty field between two tabs into the next name.
     if (name.empty() || name.find_first_of("\t\r\n") != std::string_view::npos)
-      throw Error({reader.path, "",
-                   "sample " + std::to_string(sample + 1) + " of the #CHROM header line has " +
-                       (name.empty() ? std::string("an empty name")
-                                     : "the name \"" + std::string(name) + "\", which holds a tab") +
-                       "; expected one name per column, separated by single tabs"});
+      throw Error(
+          {reader.path, "",
+           "sample " + std::to_string(sample + 1) + " of the #CHROM header line has " +
+               (name.empty() ? std::string("an empty name")
+                             : "the name \"" + std::string(name) + "\", which holds a tab") +
+               "; expected one name per column, separated by single tabs"});
     reader.samples.emplace_back(name);
   }
-  reader.gtId = bcf_hdr_id2int(reader.header.get(), BCF_DT_ID, "GT");
-  reader.gtInHeader = bcf_hdr_idinfo_exists(reader.header.get(), BCF_HL_FMT, reader.gtId) &&
-                      bcf_hdr_id2type(reader.header.get(), BCF_HL_FMT, reader.gtId) == BCF_HT_STR;
+  const int gtId = bcf_hdr_id2int(reader.header.get(), BCF_DT_ID, "GT");
+  reader.own = {reader.header.get(), reader.record.get(), gtId};
+  reader.gtInHeader = bcf_hdr_idinfo_exists(reader.header.get(), BCF_HL_FMT, gtId) &&
+                      bcf_hdr_id2type(reader.header.get(), BCF_HL_FMT, gtId) == BCF_HT_STR;
   if (!regions.empty()) {
     reader.openIndex(regionOption);
     reader.planQueries(regions, regionOption);
@@ -376,21 +429,26 @@ bool VcfSource::readOnly(const std::vector<Region>& regions) {
 
 bool VcfSource::Reader::read(Variant& variant) {
   if (!readRecord()) return false;
-  bcf1_t* line = record.get();
-  if (bcf_unpack(line, BCF_UN_STR) < 0) failReading();
-  variant.chrom = bcf_seqname_safe(header.get(), line);
+  if (!fill(own, variant)) failReading();
+  lastChrom = variant.chrom;
+  lastPos = variant.position;
+  return true;
+}
+
+bool VcfSource::Reader::fill(ParseState& state, Variant& variant) const {
+  bcf1_t* line = state.record;
+  if (bcf_unpack(line, BCF_UN_STR) < 0) return false;
+  variant.chrom = bcf_seqname_safe(state.header, line);
   variant.position = line->pos + 1;
   variant.id = line->d.id != nullptr ? line->d.id : ".";
   variant.alleles.assign(line->d.allele, line->d.allele + line->n_allele);
-  lastChrom = variant.chrom;
-  lastPos = variant.position;
-  decodeGenotypes(variant);
-  return true;
+  return decodeGenotypes(state, variant);
 }
 
 bool VcfSource::next(Variant& variant) {
   auto& reader = *reader_;
   if (reader.threads < 2) return reader.read(variant);
+  if (reader.parseWorkers > 0 && !reader.indexed) return nextParsedInParallel(variant);
   // From the first variant on, the reader runs on its own thread, which
   // alone touches htslib's file, header and record from then on.
   if (!readAhead_) {
@@ -398,6 +456,36 @@ bool VcfSource::next(Variant& variant) {
         [&reader](Variant& ahead) { return reader.read(ahead); }, reader.samples.size());
   }
   return readAhead_->next(variant);
+}
+
+}  // namespace tagsnp::panel
+
+namespace tagsnp::panel {
+
+bool VcfSource::nextParsedInParallel(Variant& variant) {
+  auto& reader = *reader_;
+  // From the first variant on, the workers alone touch the file, each
+  // with its own header and record.
+  if (!parallel_) {
+    reader.startWorkers();
+    parallel_ = std::make_unique<ParallelParse>(
+        [&reader](kstring_t& line) { return hts_getline(reader.file.get(), KS_SEP_LINE, &line); },
+        [&reader](std::size_t worker, kstring_t& line, Variant& parsed) {
+          return reader.parseLine(reader.workers[worker].state, line, parsed);
+        },
+        reader.parseWorkers, reader.samples.size());
+  }
+  switch (parallel_->next(variant)) {
+    case ParallelParse::Next::kVariant:
+      reader.lastChrom = variant.chrom;
+      reader.lastPos = variant.position;
+      return true;
+    case ParallelParse::Next::kEnd:
+      return false;
+    case ParallelParse::Next::kUnreadable:
+      break;
+  }
+  reader.failReading();
 }
 
 }  // namespace tagsnp::panel

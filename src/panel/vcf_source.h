@@ -14,6 +14,7 @@
 
 namespace tagsnp::panel {
 
+class ParallelParse;
 class ReadAhead;
 
 // Throws Error unless `file` (opened from `path`) is VCF or BCF and, when
@@ -30,7 +31,9 @@ class VcfSource {
   // Reads with `threads` threads in all: 0 and 1, the caller's alone;
   // from 2, one that reads, parses and decodes the records ahead of the
   // caller (ReadAhead) and, from 3, threads - 2 of htslib's own that
-  // decompress BGZF blocks for it. What is read is the same for any number.
+  // decompress BGZF blocks for it. A VCF text stream (no index used) is
+  // parsed instead on threads - 1 workers (ParallelParse), less one per
+  // eight threads that decompress. What is read is the same for any number.
   VcfSource(std::string path, const std::vector<Region>& regions = {},
             const std::string& regionOption = "--regions", std::size_t threads = 1);
   ~VcfSource();
@@ -53,9 +56,13 @@ class VcfSource {
   bool next(Variant& variant);
 
  private:
+  bool nextParsedInParallel(Variant& variant);
+
   struct Reader;
   std::unique_ptr<Reader> reader_;
-  std::unique_ptr<ReadAhead> readAhead_;  // after reader_, so that it stops first
+  // After reader_, so that they stop first.
+  std::unique_ptr<ReadAhead> readAhead_;
+  std::unique_ptr<ParallelParse> parallel_;
 };
 
 }  // namespace tagsnp::panel

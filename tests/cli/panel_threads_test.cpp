@@ -45,7 +45,8 @@ TEST(PanelThreads, AnyThreadCountWritesTheSameFiles) {
   const auto vcf = scaledExample(dir, kCopies);
   const auto gzipped = cli_test::bgzipCopy(dir, vcf, "long.vcf.gz", false);
   cli_test::writeIndexedBcf(vcf, dir / "long.bcf");
-  for (const auto& input : {gzipped, dir / "long.bcf"}) {
+  // Plain and bgzip VCF text are parsed on many threads, BCF decoded on one.
+  for (const auto& input : {vcf, gzipped, dir / "long.bcf"}) {
     for (const Strings& filters : {Strings{}, Strings{"--min-maf", "0.05"}}) {
       SCOPED_TRACE(input + (filters.empty() ? "" : " --min-maf"));
       std::vector<Strings> written;
@@ -60,6 +61,50 @@ TEST(PanelThreads, AnyThreadCountWritesTheSameFiles) {
       }
       EXPECT_EQ(written[1], written[0]);
       EXPECT_EQ(written[2], written[0]);
+    }
+  }
+}
+
+// A record that cannot be parsed, or that has no genotypes, late in a long
+// file: every thread count stops at that record with one message, and the
+// files of an earlier run stay as they were.
+TEST(PanelThreads, AnyThreadCountStopsAtTheFirstBadRecord) {
+  if (!programFound(BGZIP_PROGRAM)) GTEST_SKIP() << "bgzip is not installed";
+  ScratchDirectory dir;
+  const std::string text = readFile(scaledExample(dir, kCopies)).value();
+  // The start of the 4,000th record and of the one after it.
+  std::size_t record = text.find("\n20\t");
+  for (int count = 1; count < 4000; ++count) record = text.find("\n20\t", record + 1);
+  const std::size_t after = text.find('\n', record + 1);
+  const std::string line = text.substr(record + 1, after - record - 1);
+  const std::string noGenotypes = line.substr(0, line.find("\tGT\t"));  // no FORMAT, no samples
+  struct Case {
+    std::string name;
+    std::string replacement;  // of the 4,000th record
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"unparsable", line.substr(0, line.find("\tGT\t") + 3),  // FORMAT, but no samples
+       "cannot read the variant after"},
+      {"no GT", noGenotypes, "has no GT field"},
+  };
+  for (const auto& [name, replacement, message] : cases) {
+    SCOPED_TRACE(name);
+    cli_test::writeFile(dir / "bad.vcf",
+                        text.substr(0, record + 1) + replacement + text.substr(after));
+    const auto gzipped = cli_test::bgzipCopy(dir, dir / "bad.vcf", "bad.vcf.gz", false);
+    for (const auto& input : {dir / "bad.vcf", gzipped}) {
+      std::string firstError;
+      for (const char* threads : {"1", "2", "7"}) {
+        cli_test::writeFile(dir / "t.people.txt", "an earlier panel\n");
+        const auto result =
+            dir.run(kPanel, {input, "--core", kCore, "-o", "t", "--threads", threads});
+        EXPECT_EQ(result.status, 1) << threads << " threads";
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        if (firstError.empty()) firstError = result.err;
+        EXPECT_EQ(result.err, firstError) << threads << " threads";
+        EXPECT_EQ(readFile(dir / "t.people.txt").value(), "an earlier panel\n");
+      }
     }
   }
 }

@@ -1,0 +1,138 @@
+#include "panel/parallel_parse.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace tagsnp::panel {
+
+namespace {
+
+// Bytes of calls a batch may hold, and the most lines in one, as for
+// reading ahead on one thread.
+constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+constexpr std::size_t kMostPerBatch = 256;
+
+}  // namespace
+
+ParallelParse::ParallelParse(ReadLine read, ParseLine parse, std::size_t workers,
+                             std::size_t samples)
+    : read_(std::move(read)), parse_(std::move(parse)) {
+  workers = std::max<std::size_t>(workers, 1);
+  const std::size_t perVariant = samples * sizeof(GenotypeCall) + sizeof(Variant);
+  const std::size_t size = std::clamp<std::size_t>(kBatchBytes / perVariant, 1, kMostPerBatch);
+  // One batch being filled per worker and one more ready for the caller
+  // each, so that no worker waits on another's turn.
+  batches_.resize(2 * workers + 1);
+  for (auto& batch : batches_) {
+    batch.lines.assign(size, kstring_t{0, 0, nullptr});
+    batch.variants.resize(size);
+  }
+  for (std::size_t worker = 0; worker < workers; ++worker)
+    threads_.emplace_back([this, worker] { work(worker); });
+}
+
+ParallelParse::~ParallelParse() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (auto& thread : threads_) thread.join();
+  for (auto& batch : batches_)
+    for (auto& line : batch.lines) std::free(line.s);
+}
+
+void ParallelParse::work(std::size_t worker) {
+  for (;;) {
+    Batch* batch = nullptr;
+    bool endedHere = false;
+    {
+      std::unique_lock lock(mutex_);
+      const auto freeBatch = [&] {
+        const auto found = std::find_if(batches_.begin(), batches_.end(), [](const Batch& b) {
+          return b.state == Batch::State::kFree;
+        });
+        return found == batches_.end() ? nullptr : &*found;
+      };
+      changed_.wait(lock, [&] { return stopping_ || ended_ || freeBatch() != nullptr; });
+      if (stopping_ || ended_) return;
+      batch = freeBatch();
+      batch->state = Batch::State::kFilling;
+      batch->sequence = nextSequence_++;
+      batch->count = 0;
+      batch->last = batch->unreadable = false;
+      batch->error = nullptr;
+      // The lines are read under the lock: one reader at a time, in order.
+      batch->lineCount = 0;
+      while (batch->lineCount < batch->lines.size()) {
+        const int status = read_(batch->lines[batch->lineCount]);
+        if (status < 0) {
+          batch->last = true;
+          batch->unreadable = status < -1;
+          ended_ = endedHere = true;
+          break;
+        }
+        ++batch->lineCount;
+      }
+    }
+    if (endedHere) changed_.notify_all();
+    parseBatch(worker, *batch);
+    {
+      const std::lock_guard lock(mutex_);
+      batch->state = Batch::State::kReady;
+    }
+    changed_.notify_all();
+  }
+}
+
+void ParallelParse::parseBatch(std::size_t worker, Batch& batch) {
+  try {
+    for (std::size_t index = 0; index < batch.lineCount; ++index) {
+      const Parsed parsed = parse_(worker, batch.lines[index], batch.variants[batch.count]);
+      if (parsed == Parsed::kKept) ++batch.count;
+      if (parsed == Parsed::kUnreadable) {
+        batch.unreadable = true;
+        batch.last = true;
+        return;
+      }
+    }
+  } catch (...) {
+    batch.error = std::current_exception();
+    batch.last = true;
+  }
+}
+
+ParallelParse::Next ParallelParse::next(Variant& variant) {
+  for (;;) {
+    if (held_ == nullptr) {
+      std::unique_lock lock(mutex_);
+      const auto ready = [&]() -> Batch* {
+        for (auto& batch : batches_)
+          if (batch.state == Batch::State::kReady && batch.sequence == expected_) return &batch;
+        return nullptr;
+      };
+      changed_.wait(lock, [&] { return ready() != nullptr; });
+      held_ = ready();
+      taken_ = 0;
+    }
+    if (taken_ < held_->count) {
+      std::swap(variant, held_->variants[taken_++]);
+      return Next::kVariant;
+    }
+    // A batch that ends the stream stays held: what comes after it is
+    // never read.
+    if (held_->error) std::rethrow_exception(std::exchange(held_->error, nullptr));
+    if (held_->unreadable) return Next::kUnreadable;
+    if (held_->last) return Next::kEnd;
+    {
+      const std::lock_guard lock(mutex_);
+      held_->state = Batch::State::kFree;
+      ++expected_;
+    }
+    changed_.notify_all();
+    held_ = nullptr;
+  }
+}
+
+}  // namespace tagsnp::panel
