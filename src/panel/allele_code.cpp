@@ -35,18 +35,6 @@ std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const Allele
   return {code.character(call.first), code.character(call.second)};
 }
 
-std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& call,
-                                                     const AlleleCode& code, std::uint8_t mask) {
-  const auto codeOf = [&](int alleleIndex) {
-    return alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= code.alleleCount()
-               ? mask
-               : static_cast<std::uint8_t>(alleleIndex);
-  };
-  const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
-  if (!call.phased && !knownHomozygote) return {mask, mask};
-  return {codeOf(call.first), codeOf(call.second)};
-}
-
 std::string variantName(const Variant& variant) {
   if (variant.id != ".") return variant.id;
   std::string name = variant.chrom + ":" + std::to_string(variant.position) + ":";

@@ -47,8 +47,19 @@ std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const Allele
 
 // The same two alleles as codes: the allele index where haplotypeCharacters
 // gives the allele's character, else `mask`.
-std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& call,
-                                                     const AlleleCode& code, std::uint8_t mask);
+// Inline: it runs for every call of every variant.
+inline std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& call,
+                                                            const AlleleCode& code,
+                                                            std::uint8_t mask) {
+  const auto codeOf = [&](int alleleIndex) {
+    return alleleIndex < 0 || static_cast<std::size_t>(alleleIndex) >= code.alleleCount()
+               ? mask
+               : static_cast<std::uint8_t>(alleleIndex);
+  };
+  const bool knownHomozygote = call.first != kMissingAllele && call.first == call.second;
+  if (!call.phased && !knownHomozygote) return {mask, mask};
+  return {codeOf(call.first), codeOf(call.second)};
+}
 
 // The ID, or CHROM:POS:REF:ALT (ALTs comma-joined) where the ID is ".".
 std::string variantName(const Variant& variant);

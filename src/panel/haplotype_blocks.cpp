@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "shared/parallel.h"
 
@@ -70,6 +72,10 @@ void flushPending(HaplotypeBlocks& blocks) {
     std::uint64_t packed = 0;
     for (std::size_t column = 0; column < count; ++column)
       packed |= std::uint64_t{codes[column * blocks.slots + slot]} << (4 * column);
+    if (bytes == sizeof packed && std::endian::native == std::endian::little) {
+      std::memcpy(target + slot * blocks.pitch, &packed, sizeof packed);
+      continue;
+    }
     for (std::size_t byte = 0; byte < bytes; ++byte)
       target[slot * blocks.pitch + byte] = static_cast<std::uint8_t>(packed >> (8 * byte));
   }
@@ -90,10 +96,16 @@ void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
   }
   blocks.everySlotFrequencies.push_back(frequencyOf(counts.data(), blocks.slots, characters));
   ++blocks.pendingColumns;
-  const auto [entry, added] =
-      blocks.paletteIndex.try_emplace(characters, static_cast<std::uint32_t>(blocks.palette.size()));
-  if (added) blocks.palette.push_back(characters);
-  blocks.characters.push_back(entry->second);
+  // Neighbouring columns mostly share their characters: the last column's
+  // entry is tried before the map.
+  if (!blocks.characters.empty() && blocks.palette[blocks.characters.back()] == characters) {
+    blocks.characters.push_back(blocks.characters.back());
+  } else {
+    const auto [entry, added] = blocks.paletteIndex.try_emplace(
+        characters, static_cast<std::uint32_t>(blocks.palette.size()));
+    if (added) blocks.palette.push_back(characters);
+    blocks.characters.push_back(entry->second);
+  }
   ++blocks.columns;
   if (blocks.pendingColumns == kPendingColumns) flushPending(blocks);
 }
