@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "shared/parallel.h"
 
@@ -136,11 +137,12 @@ void countColumns(const HaplotypeBlocks& blocks, const std::vector<std::size_t>&
 
 }  // namespace
 
-std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
+std::vector<double> minorAlleleFrequencies(HaplotypeBlocks& blocks,
                                            const std::vector<std::size_t>& rows,
                                            std::size_t threads) {
   // `rows` are distinct slots: as many as there are slots is every slot.
-  if (rows.size() == blocks.slots) return blocks.everySlotFrequencies;
+  if (rows.size() == blocks.slots && blocks.everySlotFrequencies.size() == blocks.columns)
+    return std::move(blocks.everySlotFrequencies);
   std::vector<double> frequencies(blocks.columns);
   const std::size_t chunks = (blocks.columns + kCountedColumns - 1) / kCountedColumns;
   const std::size_t parts = std::min(chunks, threads);

@@ -80,8 +80,10 @@ inline char characterOf(const ColumnCharacters& characters, std::uint8_t code) {
 
 // The minor allele frequency of every column among the slots `rows` (as
 // minorAlleleFrequency computes it from the characters, so the figures are
-// the same), counted on up to `threads` threads.
-std::vector<double> minorAlleleFrequencies(const HaplotypeBlocks& blocks,
+// the same), counted on up to `threads` threads; when `rows` are every
+// slot, the figures counted as the columns were added, moved out of
+// `blocks`.
+std::vector<double> minorAlleleFrequencies(HaplotypeBlocks& blocks,
                                            const std::vector<std::size_t>& rows,
                                            std::size_t threads = 1);
 

@@ -197,9 +197,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
   std::string threads = "0";
   addThreadsOption(app, threads,
-                   "threads to read with: one parses, the others decompress a bgzip VCF or a BCF "
-                   "(default 0: as many as help, at most 4 and no more than the cores); every "
-                   "output is the same for any N");
+                   "threads to read with: they parse a VCF stream's lines, or one decodes a "
+                   "BCF and the others decompress it (default 0: as many as help, at most 4 "
+                   "and no more than the cores); every output is the same for any N");
 
   std::vector<std::string> problems;
   try {
@@ -249,8 +249,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
 
 std::size_t readThreads(std::size_t requested) {
   if (requested > 0) return requested;
-  // One thread parses the records, which costs more than decompressing
-  // them: past three that decompress, more threads only wait.
+  // Past three readers the thread that builds the panel is the slower
+  // side, and more threads only wait.
   constexpr std::size_t kMostUseful = 4;
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostUseful);
 }
