@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -21,15 +20,12 @@
 #include "panel/hts_handles.h"
 #include "panel/parallel_parse.h"
 #include "panel/read_ahead.h"
+#include "panel/vcf_record.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
 namespace {
-
-// BCF stores integers little-endian; the GT values are read as the host
-// stores them.
-static_assert(std::endian::native == std::endian::little);
 
 struct IndexDestroyer {
   void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
@@ -62,17 +58,7 @@ struct IndexQuery {
   hts_pos_t end;
 };
 
-// What parsing and decoding a record needs: the reader's own header and
-// record, or a parse worker's copies (htslib may add to the header a
-// contig or field a record uses undeclared, so no two threads share one).
-struct ParseState {
-  bcf_hdr_t* header = nullptr;
-  bcf1_t* record = nullptr;
-  int gtId = -1;                                   // the header's number for GT
-  int keptRid = -1;                                // chromosome of `keptOnRid`
-  const std::vector<Region>* keptOnRid = nullptr;  // its kept regions, or none
-};
-
+// A parse worker's own copy of the header, and its record.
 struct WorkerState {
   VcfHeader header;
   VcfRecord record{bcf_init()};
@@ -101,7 +87,6 @@ struct VcfSource::Reader {
   kstring_t line{0, 0, nullptr};
   std::size_t threads = 1;       // in all: see the constructor
   std::size_t parseWorkers = 0;  // for a VCF text stream: see the constructor
-  bool gtInHeader = false;       // declared as a FORMAT string field, as bcf_get_genotypes requires
   std::vector<std::string> samples;
   // CHR and POS of the last record read, for errors; kept as they are, as
   // spelling them for every record would cost more than reading it.
@@ -109,10 +94,6 @@ struct VcfSource::Reader {
   std::int64_t lastPos = 0;
 
   ~Reader() { free(line.s); }
-
-  std::string position(const Variant& variant) const {
-    return variant.chrom + ":" + std::to_string(variant.position);
-  }
 
   [[noreturn]] void failReading() const {
     throw Error({path, "",
@@ -244,7 +225,8 @@ struct VcfSource::Reader {
     if (vcf_parse1(&text, state.header, state.record) < 0 || state.record->errcode != 0)
       return ParallelParse::Parsed::kUnreadable;
     if (!keptInStream(state)) return ParallelParse::Parsed::kSkipped;
-    return fill(state, variant) ? ParallelParse::Parsed::kKept : ParallelParse::Parsed::kUnreadable;
+    return fillVariant(state, path, variant) ? ParallelParse::Parsed::kKept
+                                             : ParallelParse::Parsed::kUnreadable;
   }
 
   // A copy of the header and a record for each parse worker.
@@ -253,14 +235,9 @@ struct VcfSource::Reader {
     for (auto& worker : workers) {
       worker.header.reset(bcf_hdr_dup(header.get()));
       if (!worker.header) throw Error({path, "", "cannot copy the VCF header for a parse thread"});
-      worker.state = {worker.header.get(), worker.record.get(),
-                      bcf_hdr_id2int(worker.header.get(), BCF_DT_ID, "GT")};
+      worker.state = parseStateOf(worker.header.get(), worker.record.get());
     }
   }
-
-  // Fills `variant` from the state's record, parsed; false when the
-  // record cannot be unpacked. May throw Error.
-  bool fill(ParseState& state, Variant& variant) const;
 
   // Reads the next record into `record`; false at the end. The index also
   // returns records that start before a region and overlap it: those are
@@ -283,63 +260,6 @@ struct VcfSource::Reader {
       if (status == -1) return false;
       if (status < -1 || record->errcode != 0) failReading();
       if (!indexed ? keptInStream(own) : record->pos >= queries[nextQuery - 1].begin) return true;
-    }
-  }
-
-  // Every sample's call from the record's GT field, read where htslib
-  // keeps it unpacked (no copy into an int32 array), into `variant.calls`,
-  // whose room is kept from record to record.
-  bool decodeGenotypes(const ParseState& state, Variant& variant) const {
-    bcf1_t* line = state.record;
-    if (bcf_unpack(line, BCF_UN_FMT) < 0) return false;
-    const bcf_fmt_t* gt = nullptr;
-    if (gtInHeader) {
-      for (int index = 0; index < line->n_fmt && gt == nullptr; ++index)
-        if (line->d.fmt[index].id == state.gtId) gt = &line->d.fmt[index];
-    }
-    if (gt == nullptr || gt->p == nullptr)
-      throw Error({path, position(variant), "the variant has no GT field"});
-    variant.calls.resize(samples.size());
-    switch (gt->type) {
-      case BCF_BT_INT8:
-        decodeCalls<std::int8_t>(*gt, bcf_int8_missing, bcf_int8_vector_end, variant.calls);
-        return true;
-      case BCF_BT_INT16:
-        decodeCalls<std::int16_t>(*gt, bcf_int16_missing, bcf_int16_vector_end, variant.calls);
-        return true;
-      case BCF_BT_INT32:
-        decodeCalls<std::int32_t>(*gt, bcf_int32_missing, bcf_int32_vector_end, variant.calls);
-        return true;
-      default:
-        throw Error({path, position(variant), "the variant's GT field is not made of integers"});
-    }
-  }
-
-  // The calls of a GT field stored as `Raw` integers: each sample's alleles
-  // up to the first vector-end value, a missing value standing for an
-  // int32 missing one as bcf_get_genotypes gives it.
-  template <typename Raw>
-  static void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
-                          std::vector<GenotypeCall>& calls) {
-    const std::uint8_t* data = gt.p;
-    for (auto& call : calls) {
-      std::int32_t values[2] = {0, 0};
-      int ploidy = 0;
-      for (; ploidy < gt.n; ++ploidy) {
-        Raw raw;
-        std::memcpy(&raw, data + static_cast<std::size_t>(ploidy) * sizeof(Raw), sizeof(Raw));
-        if (raw == vectorEnd) break;
-        if (ploidy < 2) values[ploidy] = raw == missing ? bcf_int32_missing : raw;
-      }
-      const auto alleleAt = [&](int slot) {
-        return slot < ploidy && !bcf_gt_is_missing(values[slot]) ? bcf_gt_allele(values[slot])
-                                                                 : kMissingAllele;
-      };
-      call.ploidy = ploidy;
-      call.first = alleleAt(0);
-      call.second = alleleAt(1);
-      call.phased = ploidy >= 2 && bcf_gt_is_phased(values[1]);
-      data += gt.size;
     }
   }
 };
@@ -401,10 +321,7 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
                "; expected one name per column, separated by single tabs"});
     reader.samples.emplace_back(name);
   }
-  const int gtId = bcf_hdr_id2int(reader.header.get(), BCF_DT_ID, "GT");
-  reader.own = {reader.header.get(), reader.record.get(), gtId};
-  reader.gtInHeader = bcf_hdr_idinfo_exists(reader.header.get(), BCF_HL_FMT, gtId) &&
-                      bcf_hdr_id2type(reader.header.get(), BCF_HL_FMT, gtId) == BCF_HT_STR;
+  reader.own = parseStateOf(reader.header.get(), reader.record.get());
   if (!regions.empty()) {
     reader.openIndex(regionOption);
     reader.planQueries(regions, regionOption);
@@ -429,20 +346,10 @@ bool VcfSource::readOnly(const std::vector<Region>& regions) {
 
 bool VcfSource::Reader::read(Variant& variant) {
   if (!readRecord()) return false;
-  if (!fill(own, variant)) failReading();
+  if (!fillVariant(own, path, variant)) failReading();
   lastChrom = variant.chrom;
   lastPos = variant.position;
   return true;
-}
-
-bool VcfSource::Reader::fill(ParseState& state, Variant& variant) const {
-  bcf1_t* line = state.record;
-  if (bcf_unpack(line, BCF_UN_STR) < 0) return false;
-  variant.chrom = bcf_seqname_safe(state.header, line);
-  variant.position = line->pos + 1;
-  variant.id = line->d.id != nullptr ? line->d.id : ".";
-  variant.alleles.assign(line->d.allele, line->d.allele + line->n_allele);
-  return decodeGenotypes(state, variant);
 }
 
 bool VcfSource::next(Variant& variant) {
@@ -457,10 +364,6 @@ bool VcfSource::next(Variant& variant) {
   }
   return readAhead_->next(variant);
 }
-
-}  // namespace tagsnp::panel
-
-namespace tagsnp::panel {
 
 bool VcfSource::nextParsedInParallel(Variant& variant) {
   auto& reader = *reader_;
