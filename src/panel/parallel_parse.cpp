@@ -4,23 +4,15 @@
 #include <cstdlib>
 #include <utility>
 
+#include "panel/read_ahead.h"
+
 namespace tagsnp::panel {
-
-namespace {
-
-// Bytes of calls a batch may hold, and the most lines in one, as for
-// reading ahead on one thread.
-constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
-constexpr std::size_t kMostPerBatch = 256;
-
-}  // namespace
 
 ParallelParse::ParallelParse(ReadLine read, ParseLine parse, std::size_t workers,
                              std::size_t samples)
     : read_(std::move(read)), parse_(std::move(parse)) {
   workers = std::max<std::size_t>(workers, 1);
-  const std::size_t perVariant = samples * sizeof(GenotypeCall) + sizeof(Variant);
-  const std::size_t size = std::clamp<std::size_t>(kBatchBytes / perVariant, 1, kMostPerBatch);
+  const std::size_t size = variantsPerBatch(samples);
   // One batch being filled per worker and one more ready for the caller
   // each, so that no worker waits on another's turn.
   batches_.resize(2 * workers + 1);

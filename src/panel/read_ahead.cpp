@@ -7,16 +7,19 @@ namespace tagsnp::panel {
 
 namespace {
 
-// Bytes of calls a batch may hold, and the most variants in one: enough
-// that the two threads meet rarely, little beside the panel.
+// Bytes of calls a batch may hold, and the most variants in one.
 constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 constexpr std::size_t kMostPerBatch = 256;
 
 }  // namespace
 
-ReadAhead::ReadAhead(Reader read, std::size_t samples) : read_(std::move(read)) {
+std::size_t variantsPerBatch(std::size_t samples) {
   const std::size_t perVariant = samples * sizeof(GenotypeCall) + sizeof(Variant);
-  const std::size_t size = std::clamp<std::size_t>(kBatchBytes / perVariant, 1, kMostPerBatch);
+  return std::clamp<std::size_t>(kBatchBytes / perVariant, 1, kMostPerBatch);
+}
+
+ReadAhead::ReadAhead(Reader read, std::size_t samples) : read_(std::move(read)) {
+  const std::size_t size = variantsPerBatch(samples);
   for (auto& batch : batches_) batch.variants.resize(size);
   thread_ = std::thread([this] { run(); });
 }

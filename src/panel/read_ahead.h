@@ -17,6 +17,11 @@
 
 namespace tagsnp::panel {
 
+// Variants of `samples` calls each that a batch passed between threads
+// holds: about 1 MB of calls, enough that the threads meet rarely, little
+// beside the panel.
+std::size_t variantsPerBatch(std::size_t samples);
+
 class ReadAhead {
  public:
   // Fills `variant` with the next one read; false at the end. May throw.
