@@ -36,6 +36,7 @@ HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots) {
   blocks.blockWidth = std::clamp(width / kMinBlockWidth * kMinBlockWidth, kMinBlockWidth,
                                  kMaxBlockWidth);
   blocks.pitch = blocks.blockWidth / 2 + kPadding;
+  blocks.pending.resize(kPendingColumns * slots);
   return blocks;
 }
 
@@ -87,7 +88,6 @@ void flushPending(HaplotypeBlocks& blocks) {
 
 void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
                const ColumnCharacters& characters) {
-  blocks.pending.resize(kPendingColumns * blocks.slots);
   std::uint8_t* target = blocks.pending.data() + blocks.pendingColumns * blocks.slots;
   std::array<std::size_t, kCodes> counts{};
   for (std::size_t slot = 0; slot < blocks.slots; ++slot) {
