@@ -30,6 +30,14 @@ const std::string kNames = "c0\nc1\nc2\nc3\nc4\n";
 const std::string kReport = "total 3 tag SNP\n\n\n" + std::string(41, '-') + "\n\nc1\nc2\nc4\n";
 // At c1 c2 c4: GTG, ACG, AC-, GTT (type 7 is not in the panel), GTT.
 const std::string kHaplotypes = "3\tCGTAG\n1\tTACTG\n2\tTACA-\n7\tTGTAT\n9\tCGTAT\n";
+// kHaplotypes typed at the tags of kReport.
+const std::string kHaplotypeCalls =
+    "sample\tcall\tstatus\tcandidates\tmismatches\n"
+    "1\t3\tunique\t3\t0\n"
+    "2\t1\tunique\t1\t0\n"
+    "3\t1\tambiguous\t1,2\t0,0\n"
+    "4\t-\tnone\t-\t-\n"
+    "5\t-\tnone\t-\t-\n";
 const std::string kVcf =
     "##fileformat=VCFv4.2\n"
     "##contig=<ID=1>\n"
@@ -59,13 +67,7 @@ class TypeCli : public ::testing::Test {
 TEST_F(TypeCli, TypesHaplotypesAndScoresThoseOfAKnownType) {
   const RunResult result = type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt"});
   ASSERT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.out,
-            "sample\tcall\tstatus\tcandidates\tmismatches\n"
-            "1\t3\tunique\t3\t0\n"
-            "2\t1\tunique\t1\t0\n"
-            "3\t1\tambiguous\t1,2\t0,0\n"
-            "4\t-\tnone\t-\t-\n"
-            "5\t-\tnone\t-\t-\n");
+  EXPECT_EQ(result.out, kHaplotypeCalls);
   EXPECT_EQ(result.err,
             "tagsnp-type: 5 haplotypes typed at 3 tag SNPs: 2 unique, 1 ambiguous, 2 none\n"
             "tagsnp-type: 4 of a type the panel holds: 2 correct, 1 ambiguous with the truth, "
@@ -96,13 +98,7 @@ TEST_F(TypeCli, ALabelHoldingTheTableSeparatorsIsWrittenAsItsNumber) {
   writeFile(dir_ / "people.txt", people);
   const RunResult haploid = type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt", "-q"});
   ASSERT_EQ(haploid.status, 0) << haploid.err;
-  EXPECT_EQ(haploid.out,
-            "sample\tcall\tstatus\tcandidates\tmismatches\n"
-            "1\t3\tunique\t3\t0\n"
-            "2\t1\tunique\t1\t0\n"
-            "3\t1\tambiguous\t1,2\t0,0\n"
-            "4\t-\tnone\t-\t-\n"
-            "5\t-\tnone\t-\t-\n");
+  EXPECT_EQ(haploid.out, kHaplotypeCalls);
   const RunResult diploid = type({"--tags", "tagSNP.out", "--vcf", "samples.vcf", "-q"});
   ASSERT_EQ(diploid.status, 0) << diploid.err;
   EXPECT_NE(diploid.out.find("P2\t1/3\tunique\t1/3\t0\n"), std::string::npos) << diploid.out;
