@@ -16,9 +16,6 @@
 
 namespace tagsnp::panel {
 
-// Index digits 0-9 can name at most this many alleles.
-inline constexpr std::size_t kMaxAlleles = 10;
-
 class AlleleCode {
  public:
   // `alleles` is REF then ALTs, at most kMaxAlleles of them. When every

@@ -56,7 +56,7 @@ TEST(HaplotypeCharacters, UnphasedOrderIsUnknownUnlessHomozygous) {
 }
 
 TEST(VariantName, IdOrChromPosRefAlt) {
-  Variant variant{"20", 1000226, "rs376678365", {"A", "T"}, {}};
+  Variant variant{"20", 1000226, "rs376678365", {"A", "T"}, {}, {}};
   EXPECT_EQ(variantName(variant), "rs376678365");
   variant.id = ".";
   EXPECT_EQ(variantName(variant), "20:1000226:A:T");

@@ -86,16 +86,24 @@ void flushPending(HaplotypeBlocks& blocks) {
 
 }  // namespace
 
-void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
-               const ColumnCharacters& characters) {
-  std::uint8_t* target = blocks.pending.data() + blocks.pendingColumns * blocks.slots;
+double columnFrequency(std::span<const std::uint8_t> codes, const ColumnCharacters& characters) {
   std::array<std::size_t, kCodes> counts{};
-  for (std::size_t slot = 0; slot < blocks.slots; ++slot) {
-    const auto code = static_cast<std::uint8_t>(codes[slot] & 0xf);
-    target[slot] = code;
-    ++counts[code];
-  }
-  blocks.everySlotFrequencies.push_back(frequencyOf(counts.data(), blocks.slots, characters));
+  for (const std::uint8_t code : codes) ++counts[code & 0xf];
+  return frequencyOf(counts.data(), codes.size(), characters);
+}
+
+double codeCountFrequency(const std::array<std::size_t, 16>& counts, std::size_t slots,
+                          const ColumnCharacters& characters) {
+  static_assert(kCodes == 16);
+  return frequencyOf(counts.data(), slots, characters);
+}
+
+void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
+               const ColumnCharacters& characters, double frequency) {
+  if (blocks.slots > 0)
+    std::memcpy(blocks.pending.data() + blocks.pendingColumns * blocks.slots, codes.data(),
+                blocks.slots);
+  blocks.everySlotFrequencies.push_back(frequency);
   ++blocks.pendingColumns;
   // Neighbouring columns mostly share their characters: the last column's
   // entry is tried before the map.

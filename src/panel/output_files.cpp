@@ -13,15 +13,41 @@ namespace tagsnp::panel {
 
 namespace {
 
-void writePeople(OutputFile& people, const HaplotypePanel& panel) {
-  // Each row is written straight from the blocks the columns were read into.
-  std::vector<char> scratch;
-  for (std::size_t row = 0; row < panel.haplotypes.slots.size(); ++row) {
-    people.write(panel.labels[row]);
-    people.write("\t");
-    forEachRowPiece(panel.haplotypes, row, scratch,
-                    [&people](std::string_view piece) { people.write(piece); });
-    people.write("\n");
+// Rows rendered per part and round: about this many bytes of text, at most.
+constexpr std::size_t kRoundBytes = std::size_t{1} << 20;
+
+// Renders row `row` of the people file onto `text`.
+void appendPeopleRow(std::string& text, const HaplotypePanel& panel, std::size_t row,
+                     std::vector<char>& scratch) {
+  text += panel.labels[row];
+  text += '\t';
+  forEachRowPiece(panel.haplotypes, row, scratch,
+                  [&text](std::string_view piece) { text += piece; });
+  text += '\n';
+}
+
+void writePeople(OutputFile& people, const HaplotypePanel& panel, std::size_t threads) {
+  // Each row is rendered straight from the blocks the columns were read
+  // into: a round of rows at a time, on every thread, each into its own
+  // text, which is then written in row order.
+  const std::size_t rows = panel.haplotypes.slots.size();
+  const std::size_t rowsPerThread = std::max<std::size_t>(1, (rows + threads - 1) / threads);
+  const std::size_t rowsPerPart =
+      std::clamp<std::size_t>(kRoundBytes / (panel.haplotypes.keptColumns + 1), 1, rowsPerThread);
+  const std::size_t parts =
+      std::clamp<std::size_t>((rows + rowsPerPart - 1) / rowsPerPart, 1, threads);
+  ThreadTeam team(parts);
+  std::vector<std::string> texts(parts);
+  std::vector<std::vector<char>> scratch(parts);
+  for (std::size_t first = 0; first < rows; first += parts * rowsPerPart) {
+    team.forEachPart(parts, [&](std::size_t part) {
+      texts[part].clear();
+      const std::size_t begin = std::min(rows, first + part * rowsPerPart);
+      const std::size_t end = std::min(rows, begin + rowsPerPart);
+      for (std::size_t row = begin; row < end; ++row)
+        appendPeopleRow(texts[part], panel, row, scratch[part]);
+    });
+    for (const std::string& text : texts) people.write(text);
   }
 }
 
@@ -72,11 +98,12 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
   OutputFile& variants = start(".variants.tsv");
   OutputFile& samples = start(".samples.tsv");
   OutputFile* legend = panel.legend.empty() ? nullptr : &start(".legend.tsv");
-  // The people file on one thread, the rest after one another on a second;
-  // each file is finished once written, so that it frees its buffer.
+  // The people file on all threads but one, the rest after one another on
+  // that one; each file is finished once written, so that it frees its
+  // buffer.
   forEachPart(std::min<std::size_t>(threads, 2), 2, [&](std::size_t part) {
     if (part == 0) {
-      writePeople(people, panel);
+      writePeople(people, panel, threads > 2 ? threads - 1 : 1);
       people.finish();
       return;
     }

@@ -1,6 +1,7 @@
 #include "panel/panel_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -66,40 +67,99 @@ void PanelBuilder::failNotDiploid(const Variant& variant, std::size_t sample) co
                    "; only diploid genotypes are supported"});
 }
 
-void PanelBuilder::add(const Variant& variant) {
-  ++summary_.variantsRead;
-  const bool inCore = settings_.core && settings_.core->contains(variant.chrom, variant.position);
-  if (settings_.core && variant.chrom == settings_.core->chrom) coreChromosomeSeen_ = true;
-  if (variant.alleles.size() > kMaxAlleles) {
-    ++summary_.variantsTooManyAlleles;
-    return;
+PanelBuilder::Fate PanelBuilder::fateOf(const Variant& variant) const {
+  if (variant.alleles.size() > kMaxAlleles) return Fate::kTooManyAlleles;
+  if (settings_.core && settings_.core->contains(variant.chrom, variant.position))
+    return Fate::kCore;
+  switch (applyFilters(settings_.filters, variant.alleles)) {
+    case FilterVerdict::kNotSnp:
+      return Fate::kNotSnp;
+    case FilterVerdict::kNotBiallelic:
+      return Fate::kNotBiallelic;
+    case FilterVerdict::kKept:
+      break;
   }
-  if (!inCore) {
-    const auto verdict = applyFilters(settings_.filters, variant.alleles);
-    if (verdict == FilterVerdict::kNotSnp) ++summary_.variantsNotSnp;
-    if (verdict == FilterVerdict::kNotBiallelic) ++summary_.variantsNotBiallelic;
-    if (verdict != FilterVerdict::kKept) return;
-  }
+  return Fate::kColumn;
+}
+
+void PanelBuilder::codeCalls(const Variant& variant, CodedCalls& coded) const {
+  const Fate fate = fateOf(variant);
+  coded.ready = true;
+  coded.fate = static_cast<int>(fate);
+  coded.firstNotDiploid = CodedCalls::kAllDiploid;
+  if (fate != Fate::kCore && fate != Fate::kColumn) return;
   // Slots come in pairs, a sample's two haplotypes: one call fills both,
   // in slot order, so the first sample that is not diploid is the one named.
   const AlleleCode code(variant.alleles);
-  column_.resize(slots_.size());
-  for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
-    const std::size_t sample = slots_[index].sample;
-    const GenotypeCall& call = variant.calls[sample];
-    if (!diploidOrMissing(call)) failNotDiploid(variant, sample);
+  coded.characters = code.characters();
+  coded.codes.resize(slots_.size());
+  // Plain pointers: the byte stores would otherwise make the compiler
+  // reload every vector's bounds on every call.
+  std::uint8_t* codes = coded.codes.data();
+  const Slot* slots = slots_.data();
+  const GenotypeCall* calls = variant.calls.data();
+  const std::size_t slotCount = slots_.size();
+  for (std::size_t index = 0; index + 1 < slotCount; index += 2) {
+    const std::size_t sample = slots[index].sample;
+    const GenotypeCall& call = calls[sample];
+    if (!diploidOrMissing(call)) {
+      coded.firstNotDiploid = sample;
+      return;
+    }
     const auto [first, second] = haplotypeCodes(call, code, kMaskCode);
-    column_[index] = first;
-    column_[index + 1] = second;
+    codes[index] = first;
+    codes[index + 1] = second;
   }
-  if (inCore) {
+  if (fate == Fate::kCore) return;
+  // Counted one allele at a time: a comparison over the bytes, where
+  // counting each code as it is made waits on the last increment.
+  std::array<std::size_t, 16> counts{};
+  std::size_t known = 0;
+  for (std::size_t allele = 0; allele < code.alleleCount(); ++allele) {
+    const auto value = static_cast<std::uint8_t>(allele);
+    std::size_t count = 0;
+    for (std::size_t index = 0; index < slotCount; ++index) count += codes[index] == value;
+    counts[allele] = count;
+    known += count;
+  }
+  counts[kMaskCode] = slotCount - known;
+  coded.frequency = codeCountFrequency(counts, slotCount, coded.characters);
+}
+
+void PanelBuilder::code(Variant& variant) const { codeCalls(variant, variant.coded); }
+
+void PanelBuilder::add(const Variant& variant) {
+  ++summary_.variantsRead;
+  if (settings_.core && variant.chrom == settings_.core->chrom) coreChromosomeSeen_ = true;
+  const CodedCalls* coded = &variant.coded;
+  if (!coded->ready) {
+    codeCalls(variant, scratch_);
+    coded = &scratch_;
+  }
+  switch (static_cast<Fate>(coded->fate)) {
+    case Fate::kTooManyAlleles:
+      ++summary_.variantsTooManyAlleles;
+      return;
+    case Fate::kNotSnp:
+      ++summary_.variantsNotSnp;
+      return;
+    case Fate::kNotBiallelic:
+      ++summary_.variantsNotBiallelic;
+      return;
+    case Fate::kCore:
+    case Fate::kColumn:
+      break;
+  }
+  if (coded->firstNotDiploid != CodedCalls::kAllDiploid)
+    failNotDiploid(variant, coded->firstNotDiploid);
+  if (static_cast<Fate>(coded->fate) == Fate::kCore) {
     ++summary_.variantsInCore;
     coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)
-      coreAlleles_[index] += characterOf(code.characters(), column_[index]);
+      coreAlleles_[index] += characterOf(coded->characters, coded->codes[index]);
     return;
   }
-  addColumn(columns_, column_, code.characters());
+  addColumn(columns_, coded->codes, coded->characters, coded->frequency);
   addVariant(variants_, variant);
 }
 

@@ -61,6 +61,11 @@ class PanelBuilder {
  public:
   PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings);
 
+  // Works out what the panel makes of `variant`'s calls into
+  // variant.coded. Only reads the builder, so the threads that read the
+  // variants may call it at once, ahead of add().
+  void code(Variant& variant) const;
+
   // Throws Error for a call that is not diploid.
   void add(const Variant& variant);
 
@@ -75,6 +80,11 @@ class PanelBuilder {
     int copy;  // 0 for the first haplotype, 1 for the second
   };
 
+  // What becomes of a variant (CodedCalls::fate).
+  enum class Fate { kTooManyAlleles, kNotSnp, kNotBiallelic, kCore, kColumn };
+
+  Fate fateOf(const Variant& variant) const;
+  void codeCalls(const Variant& variant, CodedCalls& coded) const;
   [[noreturn]] void failNotDiploid(const Variant& variant, std::size_t sample) const;
   std::vector<std::size_t> writtenRows() const;
 
@@ -84,7 +94,7 @@ class PanelBuilder {
   std::vector<std::string> tableLabels_;  // per slot, with --types
   std::vector<std::string> coreAlleles_;  // per slot, with --core
   HaplotypeBlocks columns_;               // per candidate variant, one code per slot
-  std::vector<std::uint8_t> column_;      // the variant being added, one code per slot
+  CodedCalls scratch_;                    // the variant being added, where it was not coded
   VariantList variants_;                  // per candidate variant
   std::vector<std::string> coreVariants_;
   bool coreChromosomeSeen_ = false;

@@ -1,7 +1,6 @@
 #include "panel/parallel_parse.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "panel/read_ahead.h"
@@ -17,7 +16,7 @@ ParallelParse::ParallelParse(ReadLine read, ParseLine parse, std::size_t workers
   // each, so that no worker waits on another's turn.
   batches_.resize(2 * workers + 1);
   for (auto& batch : batches_) {
-    batch.lines.assign(size, kstring_t{0, 0, nullptr});
+    batch.records = std::vector<RawRecord>(size);
     batch.variants.resize(size);
   }
   for (std::size_t worker = 0; worker < workers; ++worker)
@@ -31,8 +30,6 @@ ParallelParse::~ParallelParse() {
   }
   changed_.notify_all();
   for (auto& thread : threads_) thread.join();
-  for (auto& batch : batches_)
-    for (auto& line : batch.lines) std::free(line.s);
 }
 
 void ParallelParse::work(std::size_t worker) {
@@ -55,17 +52,17 @@ void ParallelParse::work(std::size_t worker) {
       batch->count = 0;
       batch->last = batch->unreadable = false;
       batch->error = nullptr;
-      // The lines are read under the lock: one reader at a time, in order.
-      batch->lineCount = 0;
-      while (batch->lineCount < batch->lines.size()) {
-        const int status = read_(batch->lines[batch->lineCount]);
+      // The records are read under the lock: one reader at a time, in order.
+      batch->recordCount = 0;
+      while (batch->recordCount < batch->records.size()) {
+        const int status = read_(batch->records[batch->recordCount]);
         if (status < 0) {
           batch->last = true;
           batch->unreadable = status < -1;
           ended_ = endedHere = true;
           break;
         }
-        ++batch->lineCount;
+        ++batch->recordCount;
       }
     }
     if (endedHere) changed_.notify_all();
@@ -80,8 +77,8 @@ void ParallelParse::work(std::size_t worker) {
 
 void ParallelParse::parseBatch(std::size_t worker, Batch& batch) {
   try {
-    for (std::size_t index = 0; index < batch.lineCount; ++index) {
-      const Parsed parsed = parse_(worker, batch.lines[index], batch.variants[batch.count]);
+    for (std::size_t index = 0; index < batch.recordCount; ++index) {
+      const Parsed parsed = parse_(worker, batch.records[index], batch.variants[batch.count]);
       if (parsed == Parsed::kKept) ++batch.count;
       if (parsed == Parsed::kUnreadable) {
         batch.unreadable = true;

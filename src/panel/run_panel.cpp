@@ -76,25 +76,29 @@ int runOnePanel(const PanelOptions& options) {
     }
   }
   const std::size_t threads = readThreads(options.threads);
-  VcfSource vcf(options.vcfPath, regions, options.regionOption, threads);
+  // Declared before the source, so that they outlive its threads, which
+  // code each variant for the builder until they stop.
   std::optional<TypesTable> types;
+  std::optional<PanelBuilder> builder;
+  VcfSource vcf(options.vcfPath, regions, options.regionOption, threads);
   if (options.typesPath) {
     types = readTypesTable(*options.typesPath);
     requireSamplesPresent(*types, vcf.samples(), options.vcfPath);
   }
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
-  PanelBuilder builder(vcf.samples(),
-                       PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
-                                     std::move(chosen), options.minMaf, options.filters, threads});
+  builder.emplace(vcf.samples(),
+                  PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
+                                std::move(chosen), options.minMaf, options.filters, threads});
+  vcf.codeWith([&builder](Variant& variant) { builder->code(variant); });
   {
     Progress progress(!options.quiet);
     Variant variant;
     while (vcf.next(variant)) {
-      builder.add(variant);
+      builder->add(variant);
       progress.variantRead(variant);
     }
   }
-  const HaplotypePanel panel = builder.finish();
+  const HaplotypePanel panel = builder->finish();
   writePanelFiles(options.outputPrefix, panel, threads);
   if (!options.quiet) printSummary(panel, options, std::cerr);
   return exitCode(ExitStatus::kOk);

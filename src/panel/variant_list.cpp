@@ -100,19 +100,27 @@ void nameUniquely(VariantList& list) {
   list.renamed.clear();
   // Which IDs more than one variant has.
   std::vector<bool> sharedId(count, false);
+  bool everyIdOwn = true;  // every variant has an ID no other has
   {
     IndexTable ids(count,
                    [&list](std::size_t index) { return fieldsOf(list, index).id; });
     for (std::size_t index = 0; index < count; ++index) {
       const std::string_view id = fieldsOf(list, index).id;
-      if (id == ".") continue;
+      if (id == ".") {
+        everyIdOwn = false;
+        continue;
+      }
       const std::size_t first = ids.find(id);
-      if (first == ids.kAbsent)
+      if (first == ids.kAbsent) {
         ids.insert(index, id);
-      else
+      } else {
         sharedId[first] = sharedId[index] = true;
+        everyIdOwn = false;
+      }
     }
   }
+  // Then every name is its ID, and they are distinct already.
+  if (everyIdOwn) return;
   // The names given so far: those of the variants before the current one.
   IndexTable taken(count, [&list](std::size_t index) { return nameOf(list, index); });
   std::string candidate;

@@ -18,6 +18,19 @@ std::string positionOf(const Variant& variant) {
   return variant.chrom + ":" + std::to_string(variant.position);
 }
 
+// A call from its first two GT values (int32, as bcf_get_genotypes gives
+// them) and its ploidy.
+void setCall(GenotypeCall& call, const std::int32_t (&values)[2], int ploidy) {
+  const auto alleleAt = [&](int slot) {
+    return slot < ploidy && !bcf_gt_is_missing(values[slot]) ? bcf_gt_allele(values[slot])
+                                                             : kMissingAllele;
+  };
+  call.ploidy = ploidy;
+  call.first = alleleAt(0);
+  call.second = alleleAt(1);
+  call.phased = ploidy >= 2 && bcf_gt_is_phased(values[1]);
+}
+
 // The calls of a GT field stored as `Raw` integers: each sample's alleles
 // up to the first vector-end value, a missing value standing for an int32
 // missing one as bcf_get_genotypes gives it.
@@ -25,6 +38,18 @@ template <typename Raw>
 void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
                  std::vector<GenotypeCall>& calls) {
   const std::uint8_t* data = gt.p;
+  const auto widened = [&](Raw raw) { return raw == missing ? bcf_int32_missing : raw; };
+  if (gt.n == 2) {
+    // Diploid files, nearly all of them: two values a sample.
+    for (auto& call : calls) {
+      Raw raw[2];
+      std::memcpy(raw, data, sizeof raw);
+      const int ploidy = raw[0] == vectorEnd ? 0 : raw[1] == vectorEnd ? 1 : 2;
+      setCall(call, {widened(raw[0]), ploidy == 2 ? widened(raw[1]) : 0}, ploidy);
+      data += gt.size;
+    }
+    return;
+  }
   for (auto& call : calls) {
     std::int32_t values[2] = {0, 0};
     int ploidy = 0;
@@ -32,16 +57,9 @@ void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
       Raw raw;
       std::memcpy(&raw, data + static_cast<std::size_t>(ploidy) * sizeof(Raw), sizeof(Raw));
       if (raw == vectorEnd) break;
-      if (ploidy < 2) values[ploidy] = raw == missing ? bcf_int32_missing : raw;
+      if (ploidy < 2) values[ploidy] = widened(raw);
     }
-    const auto alleleAt = [&](int slot) {
-      return slot < ploidy && !bcf_gt_is_missing(values[slot]) ? bcf_gt_allele(values[slot])
-                                                               : kMissingAllele;
-    };
-    call.ploidy = ploidy;
-    call.first = alleleAt(0);
-    call.second = alleleAt(1);
-    call.phased = ploidy >= 2 && bcf_gt_is_phased(values[1]);
+    setCall(call, values, ploidy);
     data += gt.size;
   }
 }

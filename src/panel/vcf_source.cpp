@@ -86,8 +86,10 @@ struct VcfSource::Reader {
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
   std::size_t threads = 1;       // in all: see the constructor
-  std::size_t parseWorkers = 0;  // for a VCF text stream: see the constructor
+  std::size_t parseWorkers = 0;  // for a stream: see the constructor
+  bool isBcf = false;
   std::vector<std::string> samples;
+  VcfSource::Coder coder;  // called on every variant read, on the thread that read it
   // CHR and POS of the last record read, for errors; kept as they are, as
   // spelling them for every record would cost more than reading it.
   std::string lastChrom;
@@ -220,13 +222,32 @@ struct VcfSource::Reader {
 
   // Fills `variant` with the next record; false at the end (see next()).
   bool read(Variant& variant);
-  // Parses one line of a VCF text stream on a parse worker into `variant`.
-  ParallelParse::Parsed parseLine(ParseState& state, kstring_t& text, Variant& variant) const {
-    if (vcf_parse1(&text, state.header, state.record) < 0 || state.record->errcode != 0)
+  void codeRead(Variant& variant) const {
+    variant.coded.ready = false;
+    if (coder) coder(variant);
+  }
+  // Reads the next raw record of the stream (under the parse lock).
+  int readRaw(RawRecord& raw) {
+    if (!isBcf) return hts_getline(file.get(), KS_SEP_LINE, &raw.text);
+    if (!raw.record) raw.record.reset(bcf_init());
+    if (!raw.record) return -2;
+    return bcf_read(file.get(), header.get(), raw.record.get());
+  }
+
+  // Parses one raw record of the stream on a parse worker into `variant`:
+  // a VCF line into the worker's record, a BCF record where it was read.
+  ParallelParse::Parsed parseRaw(ParseState& state, RawRecord& raw, Variant& variant) const {
+    if (isBcf) {
+      state.record = raw.record.get();
+      if (state.record->errcode != 0) return ParallelParse::Parsed::kUnreadable;
+    } else if (vcf_parse1(&raw.text, state.header, state.record) < 0 ||
+               state.record->errcode != 0) {
       return ParallelParse::Parsed::kUnreadable;
+    }
     if (!keptInStream(state)) return ParallelParse::Parsed::kSkipped;
-    return fillVariant(state, path, variant) ? ParallelParse::Parsed::kKept
-                                             : ParallelParse::Parsed::kUnreadable;
+    if (!fillVariant(state, path, variant)) return ParallelParse::Parsed::kUnreadable;
+    codeRead(variant);
+    return ParallelParse::Parsed::kKept;
   }
 
   // A copy of the header and a record for each parse worker.
@@ -291,16 +312,21 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   requireWholeVcf(reader.file.get(), reader.path);
   // Set before the header is read, so that every block goes through the
   // pool; after the end-of-file check, which a pool would wait on forever
-  // when the file ends inside a block. VCF text costs far more to parse
-  // than to decompress: a stream of it is parsed on all threads but the
-  // caller's and a few that decompress, one per eight.
+  // when the file ends inside a block. Reads through the index go on one
+  // thread ahead of the caller, the rest decompressing. Parsing and
+  // decoding cost more than decompressing: a stream is parsed on all threads but the caller's and
+  // a few that decompress, one per eight for VCF text, one per four for
+  // BCF, whose records are cheaper to parse.
   reader.threads = threads;
   const auto* format = hts_get_format(reader.file.get());
-  std::size_t decompressing = threads > 2 ? threads - 2 : 0;
-  if (format->format == vcf && threads >= 2) {
-    decompressing = format->compression == bgzf && threads > 2
-                        ? std::max<std::size_t>(1, (threads - 1) / 8)
-                        : 0;
+  reader.isBcf = format->format == bcf;
+  std::size_t decompressing = 0;
+  if (threads >= 2 && !regions.empty()) {
+    decompressing = threads - 2;
+  } else if (threads >= 2) {
+    const std::size_t share = reader.isBcf ? 4 : 8;
+    if (format->compression == bgzf && threads > 2)
+      decompressing = std::max<std::size_t>(1, (threads - 1) / share);
     reader.parseWorkers = threads - 1 - decompressing;
   }
   if (decompressing > 0 && hts_set_threads(reader.file.get(), static_cast<int>(decompressing)) != 0)
@@ -332,6 +358,8 @@ VcfSource::~VcfSource() = default;
 
 const std::vector<std::string>& VcfSource::samples() const { return reader_->samples; }
 
+void VcfSource::codeWith(Coder coder) { reader_->coder = std::move(coder); }
+
 bool VcfSource::readOnly(const std::vector<Region>& regions) {
   auto& reader = *reader_;
   if (reader.loadIndex()) {
@@ -347,6 +375,7 @@ bool VcfSource::readOnly(const std::vector<Region>& regions) {
 bool VcfSource::Reader::read(Variant& variant) {
   if (!readRecord()) return false;
   if (!fillVariant(own, path, variant)) failReading();
+  codeRead(variant);
   lastChrom = variant.chrom;
   lastPos = variant.position;
   return true;
@@ -372,9 +401,9 @@ bool VcfSource::nextParsedInParallel(Variant& variant) {
   if (!parallel_) {
     reader.startWorkers();
     parallel_ = std::make_unique<ParallelParse>(
-        [&reader](kstring_t& line) { return hts_getline(reader.file.get(), KS_SEP_LINE, &line); },
-        [&reader](std::size_t worker, kstring_t& line, Variant& parsed) {
-          return reader.parseLine(reader.workers[worker].state, line, parsed);
+        [&reader](RawRecord& raw) { return reader.readRaw(raw); },
+        [&reader](std::size_t worker, RawRecord& raw, Variant& parsed) {
+          return reader.parseRaw(reader.workers[worker].state, raw, parsed);
         },
         reader.parseWorkers, reader.samples.size());
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,11 +30,12 @@ class VcfSource {
   // throws Error when there is none or a region's chromosome has no
   // variant in the file; `regionOption` names the option for messages.
   // Reads with `threads` threads in all: 0 and 1, the caller's alone;
-  // from 2, one that reads, parses and decodes the records ahead of the
-  // caller (ReadAhead) and, from 3, threads - 2 of htslib's own that
-  // decompress BGZF blocks for it. A VCF text stream (no index used) is
-  // parsed instead on threads - 1 workers (ParallelParse), less one per
-  // eight threads that decompress. What is read is the same for any number.
+  // from 2, a stream (no index in use) is parsed and decoded on threads - 1
+  // workers (ParallelParse), less those that decompress BGZF blocks for
+  // htslib from 3 threads on: one per eight threads for VCF text, one per
+  // four for BCF. Reads through an index go on one thread ahead of the
+  // caller (ReadAhead), with threads - 2 of htslib's decompressing. What
+  // is read is the same for any number.
   VcfSource(std::string path, const std::vector<Region>& regions = {},
             const std::string& regionOption = "--regions", std::size_t threads = 1);
   ~VcfSource();
@@ -41,6 +43,12 @@ class VcfSource {
   VcfSource& operator=(const VcfSource&) = delete;
 
   const std::vector<std::string>& samples() const;
+
+  // Before the first next(): `coder` is called on every variant read, on
+  // the thread that read it (reader or parse worker), before next() hands
+  // it over; so work on a variant's calls can run beside the caller's.
+  using Coder = std::function<void(Variant& variant)>;
+  void codeWith(Coder coder);
 
   // Before the first next(): from now on only the records whose POS lies in
   // one of `regions`. When the file has an index they are read through it,

@@ -131,6 +131,9 @@ class SignalsHeld {
 };
 
 constexpr std::size_t kBufferSize = 1 << 20;
+// A temporary's pages are handed to the disk every this many bytes while it
+// is written, so that the sync at its end waits only for the last of them.
+constexpr std::size_t kWritebackBytes = std::size_t{4} << 20;
 // Bytes of the target's name kept in its temporary's name.
 constexpr std::size_t kTemporaryStemLength = 32;
 
@@ -213,7 +216,17 @@ void OutputFile::writeOut(std::string_view text) {
       fail(errno);
     }
     text.remove_prefix(static_cast<std::size_t>(put));
+    written_ += static_cast<std::size_t>(put);
   }
+#ifdef SYNC_FILE_RANGE_WRITE
+  // Starts the writeback, without waiting for it; only a hint, so its
+  // errors are left to the sync that follows.
+  if (!temporary_.empty() && written_ - handedToDisk_ >= kWritebackBytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(handedToDisk_),
+                      static_cast<off_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
+  }
+#endif
 }
 
 void OutputFile::finish() {

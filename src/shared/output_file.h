@@ -15,6 +15,7 @@
 // SIGPIPE), which then end it as the signal would.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,8 @@ class OutputFile {
   CleanupSlot* slot_ = nullptr;  // signal-cleanup slot of the temporary
   bool finished_ = false;
   std::string buffer_;
+  std::size_t written_ = 0;       // bytes written to the file
+  std::size_t handedToDisk_ = 0;  // of them, those whose writeback was started
 };
 
 // The outputs of one run: each is finished before any is committed, so an

@@ -45,7 +45,7 @@ TEST(PanelThreads, AnyThreadCountWritesTheSameFiles) {
   const auto vcf = scaledExample(dir, kCopies);
   const auto gzipped = cli_test::bgzipCopy(dir, vcf, "long.vcf.gz", false);
   cli_test::writeIndexedBcf(vcf, dir / "long.bcf");
-  // Plain and bgzip VCF text are parsed on many threads, BCF decoded on one.
+  // Plain and bgzip VCF text and BCF are all parsed and coded on many threads.
   for (const auto& input : {vcf, gzipped, dir / "long.bcf"}) {
     for (const Strings& filters : {Strings{}, Strings{"--min-maf", "0.05"}}) {
       SCOPED_TRACE(input + (filters.empty() ? "" : " --min-maf"));
@@ -78,22 +78,32 @@ TEST(PanelThreads, AnyThreadCountStopsAtTheFirstBadRecord) {
   const std::size_t after = text.find('\n', record + 1);
   const std::string line = text.substr(record + 1, after - record - 1);
   const std::string noGenotypes = line.substr(0, line.find("\tGT\t"));  // no FORMAT, no samples
+  // The first sample's call haploid: found while the calls are coded.
+  const std::size_t firstCall = line.find("\tGT\t") + 4;
+  const std::string haploid =
+      line.substr(0, firstCall) + "0" + line.substr(line.find('\t', firstCall));
   struct Case {
     std::string name;
     std::string replacement;  // of the 4,000th record
     std::string message;
+    bool asBcf;  // htslib writes the record as BCF (not one without samples)
   };
   const std::vector<Case> cases{
       {"unparsable", line.substr(0, line.find("\tGT\t") + 3),  // FORMAT, but no samples
-       "cannot read the variant after"},
-      {"no GT", noGenotypes, "has no GT field"},
+       "cannot read the variant after", false},
+      {"no GT", noGenotypes, "has no GT field", false},
+      {"haploid", haploid, "has a haploid call", true},
   };
-  for (const auto& [name, replacement, message] : cases) {
+  for (const auto& [name, replacement, message, asBcf] : cases) {
     SCOPED_TRACE(name);
     cli_test::writeFile(dir / "bad.vcf",
                         text.substr(0, record + 1) + replacement + text.substr(after));
-    const auto gzipped = cli_test::bgzipCopy(dir, dir / "bad.vcf", "bad.vcf.gz", false);
-    for (const auto& input : {dir / "bad.vcf", gzipped}) {
+    Strings inputs{dir / "bad.vcf", cli_test::bgzipCopy(dir, dir / "bad.vcf", "bad.vcf.gz", false)};
+    if (asBcf) {
+      cli_test::writeIndexedBcf(dir / "bad.vcf", dir / "bad.bcf");
+      inputs.push_back(dir / "bad.bcf");
+    }
+    for (const auto& input : inputs) {
       std::string firstError;
       for (const char* threads : {"1", "2", "7"}) {
         cli_test::writeFile(dir / "t.people.txt", "an earlier panel\n");
