@@ -39,8 +39,9 @@ if [[ ! -x $build_dir/bin/tagsnp-panel ]]; then
 fi
 panel=$(realpath "$build_dir/bin/tagsnp-panel")
 cores=$(nproc)
-# tagsnp-panel's automatic --threads: the cores, at most 4.
-threads=$((cores < 4 ? cores : 4))
+# tagsnp-panel's automatic --threads: the cores, at most 6 (fewer only on
+# files under 320 kB, where bcftools is still given these).
+threads=$((cores < 6 ? cores : 6))
 core=20:1998000-2003000
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-panel-bench.XXXXXX")

@@ -31,7 +31,8 @@ int runLoci(const PanelOptions& options) {
     for (auto& path : unwrittenPanelFiles(options.outputPrefix + '.' + locus.name, nullptr))
       outputs.push_back(std::move(path));
   tagsnp::refuseToReplaceInputs(outputs, inputPaths(options));
-  VcfSource vcf(options.vcfPath, {}, "--regions", readThreads(options.threads));
+  VcfSource vcf(options.vcfPath, {}, "--regions",
+                readThreads(options.threads, options.vcfPath));
   const bool indexed = vcf.readOnly(lociWindows(loci));
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   LociBuilder builder(loci, vcf.samples(),

@@ -5,6 +5,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "panel/region_file.h"
@@ -197,9 +200,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   app.add_flag("-q,--quiet", options.quiet, "print no summary and no warnings, only errors");
   std::string threads = "0";
   addThreadsOption(app, threads,
-                   "threads to read with: they parse a VCF stream's lines, or one decodes a "
-                   "BCF and the others decompress it (default 0: as many as help, at most 4 "
-                   "and no more than the cores); every output is the same for any N");
+                   "threads to read with: they parse and decode a VCF or BCF stream, a few "
+                   "decompress it (default 0: as many as help, at most 6, no more than the "
+                   "cores, one per 64 kB of file); every output is the same for any N");
 
   std::vector<std::string> problems;
   try {
@@ -247,12 +250,20 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   return options;
 }
 
-std::size_t readThreads(std::size_t requested) {
+std::size_t readThreads(std::size_t requested, const std::string& path) {
   if (requested > 0) return requested;
-  // Past three readers the thread that builds the panel is the slower
+  // Past five readers the thread that builds the panel is the slower
   // side, and more threads only wait.
-  constexpr std::size_t kMostUseful = 4;
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostUseful);
+  constexpr std::size_t kMostUseful = 6;
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostUseful);
+  // Nor more than a file has pieces of this size (standard input is not
+  // measured): starting threads costs more than reading a small file.
+  constexpr std::uintmax_t kBytesPerThread = 64 << 10;
+  std::error_code error;
+  const std::uintmax_t bytes = path == "-" ? 0 : std::filesystem::file_size(path, error);
+  if (path == "-" || error) return threads;
+  return static_cast<std::size_t>(std::min<std::uintmax_t>(threads, 1 + bytes / kBytesPerThread));
 }
 
 std::vector<std::string> inputPaths(const PanelOptions& options) {

@@ -36,9 +36,9 @@ struct PanelOptions {
   std::size_t threads = 0;                 // --threads as given: 0 is automatic
 };
 
-// The threads to read with for --threads `requested`: itself, or for 0 an
-// automatic number.
-std::size_t readThreads(std::size_t requested);
+// The threads to read `path` with for --threads `requested`: itself, or
+// for 0 an automatic number.
+std::size_t readThreads(std::size_t requested, const std::string& path);
 
 inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =

@@ -75,7 +75,7 @@ int runOnePanel(const PanelOptions& options) {
       return exitCode(ExitStatus::kUsage);
     }
   }
-  const std::size_t threads = readThreads(options.threads);
+  const std::size_t threads = readThreads(options.threads, options.vcfPath);
   // Declared before the source, so that they outlive its threads, which
   // code each variant for the builder until they stop.
   std::optional<TypesTable> types;
