@@ -5,9 +5,11 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 
 #include "shared/alleles.h"
 #include "shared/kernels.h"
@@ -100,41 +102,80 @@ void pairCompare(const ConsensusColumns& columns, PairTable& pairTable, std::siz
 
 namespace {
 
+// Consecutive rows of the copy table, all of one type.
+struct RowRun {
+  std::size_t first;
+  std::size_t count;
+  std::uint32_t type;
+};
+
+// A row as the shard tables visit it.
+struct ShardRow {
+  std::uint64_t hash;
+  const char* haplotype;
+  std::uint32_t type;
+};
+
 // The types that share a haplotype: for each haplotype held by members of
-// two or more of the types in `typeOfRow`, those types, ascending, once each.
-// Hash tables by the hash's top bits, one a part; rows visit their shard in
-// row order, which is type order, so a haplotype's types come ascending.
-std::vector<std::vector<std::uint32_t>> typesSharingHaplotypes(
-    const PeopleTable& copy, const std::vector<std::size_t>& rows,
-    const std::vector<std::uint32_t>& typeOfRow, std::size_t threads) {
-  // Each row's hash and haplotype, gathered once in row order, so that the
-  // tables below, which visit rows out of order, need no record.
-  std::vector<std::uint64_t> hashes(rows.size());
-  std::vector<const char*> haplotypes(rows.size());
-  const std::size_t length = copy[rows.front()].haplotype.size();
-  constexpr std::size_t kRowsPerPart = 4096;
-  forEachPart(threads, (rows.size() + kRowsPerPart - 1) / kRowsPerPart, [&](std::size_t part) {
-    const std::size_t end = std::min(rows.size(), (part + 1) * kRowsPerPart);
-    for (std::size_t i = part * kRowsPerPart; i < end; ++i) {
-      const PersonRecord& record = copy[rows[i]];
-      hashes[i] =
-          record.haplotypeHash != 0 ? record.haplotypeHash : hashHaplotype(record.haplotype);
-      haplotypes[i] = record.haplotype.data();
-    }
-  });
-  // Rows by shard (the hash's top bits), in row order within a shard.
+// two or more of the types of `runs`, those types, ascending, once each.
+// Hash tables by the hash's top bits, one a part. Two passes over the rows
+// in parts: each counts its rows per shard, then writes them to their
+// shard's place, parts in order; so a shard holds its rows in row order,
+// which is type order, and a haplotype's types come ascending.
+std::vector<std::vector<std::uint32_t>> typesSharingHaplotypes(const PeopleTable& copy,
+                                                               const std::vector<RowRun>& runs,
+                                                               std::size_t threads) {
   constexpr std::size_t kShardBits = 6;
   constexpr std::size_t kShards = std::size_t{1} << kShardBits;
   const auto shardOf = [](std::uint64_t hash) { return hash >> (64 - kShardBits); };
+  const std::size_t length = copy[runs.front().first].haplotype.size();
+  std::vector<std::size_t> runStart(runs.size() + 1, 0);  // of each run among all the rows
+  for (std::size_t k = 0; k < runs.size(); ++k) runStart[k + 1] = runStart[k] + runs[k].count;
+  const std::size_t total = runStart.back();
+  // A few parts a thread, of at most kMostRowsPerPart rows.
+  constexpr std::size_t kMostRowsPerPart = 16384;
+  const std::size_t rowsPerPart = std::clamp<std::size_t>(
+      total / (4 * std::max<std::size_t>(threads, 1)), 256, kMostRowsPerPart);
+  const std::size_t parts = (total + rowsPerPart - 1) / rowsPerPart;
+  // The hashes readFile left out (of long haplotypes), made by the first
+  // pass for the second; only their pages are touched.
+  const std::unique_ptr<std::uint64_t[]> made(new std::uint64_t[total]);
+  // Calls visit(record, type, at) for the rows of `part`, in order; `at`
+  // counts the rows of all the runs.
+  const auto forRowsOf = [&](std::size_t part, auto&& visit) {
+    const std::size_t begin = part * rowsPerPart;
+    const std::size_t end = std::min(total, begin + rowsPerPart);
+    std::size_t k = static_cast<std::size_t>(
+        std::upper_bound(runStart.begin(), runStart.end(), begin) - runStart.begin() - 1);
+    for (std::size_t at = begin; at < end; ++k) {
+      const std::size_t stop = std::min(end, runStart[k + 1]);
+      for (std::size_t row = runs[k].first + (at - runStart[k]); at < stop; ++at, ++row)
+        visit(copy[row], runs[k].type, at);
+    }
+  };
+  std::vector<std::array<std::size_t, kShards>> place(parts);
+  forEachPart(threads, parts, [&](std::size_t part) {
+    place[part].fill(0);
+    forRowsOf(part, [&](const PersonRecord& record, std::uint32_t, std::size_t at) {
+      std::uint64_t hash = record.haplotypeHash;
+      if (hash == 0) hash = made[at] = hashHaplotype(record.haplotype);
+      ++place[part][shardOf(hash)];
+    });
+  });
+  // Counts into places: shard by shard, part by part.
   std::vector<std::size_t> shardStart(kShards + 1, 0);
-  for (std::uint64_t hash : hashes) ++shardStart[shardOf(hash) + 1];
-  for (std::size_t s = 0; s < kShards; ++s) shardStart[s + 1] += shardStart[s];
-  std::vector<std::uint32_t> inShard(rows.size());
-  {
-    std::vector<std::size_t> cursor(shardStart.begin(), shardStart.end() - 1);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      inShard[cursor[shardOf(hashes[i])]++] = static_cast<std::uint32_t>(i);
+  for (std::size_t shard = 0; shard < kShards; ++shard) {
+    std::size_t at = shardStart[shard];
+    for (auto& counts : place) at += std::exchange(counts[shard], at);
+    shardStart[shard + 1] = at;
   }
+  std::vector<ShardRow> inShard(total);
+  forEachPart(threads, parts, [&](std::size_t part) {
+    forRowsOf(part, [&](const PersonRecord& record, std::uint32_t type, std::size_t at) {
+      const std::uint64_t hash = record.haplotypeHash != 0 ? record.haplotypeHash : made[at];
+      inShard[place[part][shardOf(hash)]++] = {hash, record.haplotype.data(), type};
+    });
+  });
   std::vector<std::vector<std::vector<std::uint32_t>>> sharedIn(kShards);
   forEachPart(threads, kShards, [&](std::size_t shard) {
     const std::size_t members = shardStart[shard + 1] - shardStart[shard];
@@ -154,14 +195,13 @@ std::vector<std::vector<std::uint32_t>> typesSharingHaplotypes(
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = shardStart[shard]; k < shardStart[shard + 1]; ++k) {
       if (k + kAhead < shardStart[shard + 1]) {
-        const std::size_t ahead = inShard[k + kAhead];
-        __builtin_prefetch(haplotypes[ahead]);
-        __builtin_prefetch(&table[hashes[ahead] & (capacity - 1)]);
+        const ShardRow& ahead = inShard[k + kAhead];
+        __builtin_prefetch(ahead.haplotype);
+        __builtin_prefetch(&table[ahead.hash & (capacity - 1)]);
       }
-      const std::size_t i = inShard[k];
-      const std::uint64_t hash = hashes[i];
-      const char* haplotype = haplotypes[i];
-      const std::uint32_t type = typeOfRow[i];
+      const std::uint64_t hash = inShard[k].hash;
+      const char* haplotype = inShard[k].haplotype;
+      const std::uint32_t type = inShard[k].type;
       std::size_t at = hash & (capacity - 1);
       while (table[at].haplotype != nullptr &&
              (table[at].hash != hash || std::memcmp(table[at].haplotype, haplotype, length) != 0))
@@ -192,26 +232,19 @@ void dataPropose(const PeopleTable& copy, const CastTable& castTable, PairTable&
                  std::size_t n, std::size_t threads) {
   const BitMatrix& consensus = pairTable.consensusDiffers;
   // Only types with some pair of agreeing consensus need their members' ids.
-  std::vector<std::size_t> rows;
-  std::vector<std::uint32_t> typeOfRow;
-  rows.reserve(copy.size());
-  typeOfRow.reserve(copy.size());
+  std::vector<RowRun> runs;
   std::size_t start = 0;
   for (std::size_t t = 0; t < n; ++t) {
     const auto members = static_cast<std::size_t>(castTable.rows[t].memberCount);
-    if (consensus.rowCount(t) < n - 1)
-      for (std::size_t r = start; r < start + members; ++r) {
-        rows.push_back(r);
-        typeOfRow.push_back(static_cast<std::uint32_t>(t));
-      }
+    if (consensus.rowCount(t) < n - 1 && members > 0)
+      runs.push_back({start, members, static_cast<std::uint32_t>(t)});
     start += members;
   }
-  if (rows.empty()) return;
+  if (runs.empty()) return;
   // Types that share a haplotype, marked pair by pair or row by row.
   BitMatrix shared(n);
   std::vector<Word> together(wordsFor(n), 0);
-  for (const std::vector<std::uint32_t>& types :
-       typesSharingHaplotypes(copy, rows, typeOfRow, threads)) {
+  for (const std::vector<std::uint32_t>& types : typesSharingHaplotypes(copy, runs, threads)) {
     if (types.size() < kWordBits) {
       for (std::size_t x = 0; x < types.size(); ++x)
         for (std::size_t y = 0; y < types.size(); ++y) shared.set(types[x], types[y]);
