@@ -169,7 +169,8 @@ std::vector<std::vector<std::uint32_t>> typesSharingHaplotypes(const PeopleTable
     for (auto& counts : place) at += std::exchange(counts[shard], at);
     shardStart[shard + 1] = at;
   }
-  std::vector<ShardRow> inShard(total);
+  // Not zeroed first: the pages are faulted in by the parts that fill them.
+  const std::unique_ptr<ShardRow[]> inShard(new ShardRow[total]);
   forEachPart(threads, parts, [&](std::size_t part) {
     forRowsOf(part, [&](const PersonRecord& record, std::uint32_t type, std::size_t at) {
       const std::uint64_t hash = record.haplotypeHash != 0 ? record.haplotypeHash : made[at];
