@@ -7,7 +7,7 @@
 
 namespace tagsnp::panel {
 
-ParallelParse::ParallelParse(ReadLine read, ParseLine parse, std::size_t workers,
+ParallelParse::ParallelParse(ReadRecord read, ParseRecord parse, std::size_t workers,
                              std::size_t samples)
     : read_(std::move(read)), parse_(std::move(parse)) {
   workers = std::max<std::size_t>(workers, 1);

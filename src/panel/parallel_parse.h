@@ -2,9 +2,9 @@
 // Parsing and decoding, not reading, is what costs: each worker in turn
 // takes the next batch of raw records from the file (under a lock, so they
 // keep their order), then parses its batch while others read and parse
-// theirs. The caller takes the variants
-// batch by batch in file order, so it gets the same variants in the same
-// order as from one thread, and an error where reading met it.
+// theirs. The caller takes the variants batch by batch in file order, so it
+// gets the same variants in the same order as from one thread, and an
+// error where reading met it.
 #pragma once
 
 #include <htslib/kstring.h>
@@ -43,13 +43,13 @@ class ParallelParse {
   // Reads the next record into `raw` (called under the lock, in file
   // order): hts_getline's or bcf_read's status, -1 at the end and below it
   // an error.
-  using ReadLine = std::function<int(RawRecord& raw)>;
+  using ReadRecord = std::function<int(RawRecord& raw)>;
   // Parses `raw` on worker `worker` (each worker calls it with its own
   // number only) into `variant`. May throw.
-  using ParseLine = std::function<Parsed(std::size_t worker, RawRecord& raw, Variant& variant)>;
+  using ParseRecord = std::function<Parsed(std::size_t worker, RawRecord& raw, Variant& variant)>;
 
   // Starts `workers` threads; `samples` sizes the batches.
-  ParallelParse(ReadLine read, ParseLine parse, std::size_t workers, std::size_t samples);
+  ParallelParse(ReadRecord read, ParseRecord parse, std::size_t workers, std::size_t samples);
   // Stops the workers (each after the batch it holds) and waits for them.
   ~ParallelParse();
   ParallelParse(const ParallelParse&) = delete;
@@ -75,8 +75,8 @@ class ParallelParse {
   void work(std::size_t worker);
   void parseBatch(std::size_t worker, Batch& batch);
 
-  ReadLine read_;
-  ParseLine parse_;
+  ReadRecord read_;
+  ParseRecord parse_;
   std::vector<Batch> batches_;
   std::mutex mutex_;
   std::condition_variable changed_;
