@@ -35,9 +35,13 @@ std::pair<char, char> haplotypeCharacters(const GenotypeCall& call, const Allele
   return {code.character(call.first), code.character(call.second)};
 }
 
+std::string positionOf(const Variant& variant) {
+  return variant.chrom + ":" + std::to_string(variant.position);
+}
+
 std::string variantName(const Variant& variant) {
   if (variant.id != ".") return variant.id;
-  std::string name = variant.chrom + ":" + std::to_string(variant.position) + ":";
+  std::string name = positionOf(variant) + ":";
   name += variant.alleles.empty() ? "." : variant.alleles.front();
   name += ':';
   if (variant.alleles.size() < 2) name += '.';

@@ -58,6 +58,9 @@ inline std::pair<std::uint8_t, std::uint8_t> haplotypeCodes(const GenotypeCall& 
   return {codeOf(call.first), codeOf(call.second)};
 }
 
+// CHROM:POS, as messages name a variant.
+std::string positionOf(const Variant& variant);
+
 // The ID, or CHROM:POS:REF:ALT (ALTs comma-joined) where the ID is ".".
 std::string variantName(const Variant& variant);
 

@@ -59,7 +59,6 @@ double frequencyOf(const std::size_t* codes, std::size_t counted,
   return known == 0 ? 0.0 : 1.0 - static_cast<double>(mostCommon) / static_cast<double>(known);
 }
 
-
 // Writes the pending columns into their block. They start at a multiple of
 // kPendingColumns, which divides the block width, so they share one block.
 void flushPending(HaplotypeBlocks& blocks) {
@@ -87,15 +86,19 @@ void flushPending(HaplotypeBlocks& blocks) {
 }  // namespace
 
 double columnFrequency(std::span<const std::uint8_t> codes, const ColumnCharacters& characters) {
+  // Counted one allele at a time, a comparison over the bytes, until every
+  // code is counted; the rest are masked. Counting each code as it comes
+  // would wait on the last increment.
   std::array<std::size_t, kCodes> counts{};
-  for (const std::uint8_t code : codes) ++counts[code & 0xf];
+  std::size_t known = 0;
+  for (std::size_t allele = 0; allele < kMaxAlleles && known < codes.size(); ++allele) {
+    std::size_t count = 0;
+    for (const std::uint8_t code : codes) count += code == allele;
+    counts[allele] = count;
+    known += count;
+  }
+  counts[kMaskCode] = codes.size() - known;
   return frequencyOf(counts.data(), codes.size(), characters);
-}
-
-double codeCountFrequency(const std::array<std::size_t, 16>& counts, std::size_t slots,
-                          const ColumnCharacters& characters) {
-  static_assert(kCodes == 16);
-  return frequencyOf(counts.data(), slots, characters);
 }
 
 void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,

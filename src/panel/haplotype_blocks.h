@@ -60,20 +60,14 @@ inline const ColumnCharacters& charactersOf(const HaplotypeBlocks& blocks, std::
 HaplotypeBlocks makeHaplotypeBlocks(std::size_t slots);
 
 // The minor allele frequency of a column over every slot, as
-// minorAlleleFrequency computes it from the characters.
+// minorAlleleFrequency computes it from the characters. `codes` are each
+// below kMaxAlleles or kMaskCode.
 double columnFrequency(std::span<const std::uint8_t> codes, const ColumnCharacters& characters);
-// The same from the count of each of the 16 codes among `slots` codes.
-double codeCountFrequency(const std::array<std::size_t, 16>& counts, std::size_t slots,
-                          const ColumnCharacters& characters);
 
-// Appends a column: `codes` has one code per slot, each below 16, and
-// `frequency` is columnFrequency of them.
+// Appends a column: `codes` has one code per slot, each below kMaxAlleles
+// or kMaskCode, and `frequency` is columnFrequency of them.
 void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
                const ColumnCharacters& characters, double frequency);
-inline void addColumn(HaplotypeBlocks& blocks, std::span<const std::uint8_t> codes,
-                      const ColumnCharacters& characters) {
-  addColumn(blocks, codes, characters, columnFrequency(codes, characters));
-}
 
 // Puts the columns still pending into their block. Call it once, after the
 // last column is added and before any is read.

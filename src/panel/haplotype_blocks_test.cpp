@@ -36,7 +36,7 @@ TEST(HaplotypeBlocks, RowsAndFrequenciesAreThoseOfThePlainColumns) {
         code = random() % 5 == 0 ? kMaskCode : static_cast<std::uint8_t>(random() % alleles);
         text += characterOf(characters, code);
       }
-      addColumn(blocks, codes, characters);
+      addColumn(blocks, codes, characters, columnFrequency(codes, characters));
       columns.push_back(text);
     }
     sealColumns(blocks);

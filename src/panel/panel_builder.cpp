@@ -1,7 +1,6 @@
 #include "panel/panel_builder.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -16,10 +15,6 @@ namespace {
 // Minor allele frequencies are ratios of counts; allow for rounding so that
 // a frequency exactly at the threshold is kept.
 constexpr double kMafTolerance = 1e-9;
-
-std::string positionOf(const Variant& variant) {
-  return variant.chrom + ":" + std::to_string(variant.position);
-}
 
 }  // namespace
 
@@ -85,7 +80,7 @@ PanelBuilder::Fate PanelBuilder::fateOf(const Variant& variant) const {
 void PanelBuilder::codeCalls(const Variant& variant, CodedCalls& coded) const {
   const Fate fate = fateOf(variant);
   coded.ready = true;
-  coded.fate = static_cast<int>(fate);
+  coded.fate = fate;
   coded.firstNotDiploid = CodedCalls::kAllDiploid;
   if (fate != Fate::kCore && fate != Fate::kColumn) return;
   // Slots come in pairs, a sample's two haplotypes: one call fills both,
@@ -110,20 +105,7 @@ void PanelBuilder::codeCalls(const Variant& variant, CodedCalls& coded) const {
     codes[index] = first;
     codes[index + 1] = second;
   }
-  if (fate == Fate::kCore) return;
-  // Counted one allele at a time: a comparison over the bytes, where
-  // counting each code as it is made waits on the last increment.
-  std::array<std::size_t, 16> counts{};
-  std::size_t known = 0;
-  for (std::size_t allele = 0; allele < code.alleleCount(); ++allele) {
-    const auto value = static_cast<std::uint8_t>(allele);
-    std::size_t count = 0;
-    for (std::size_t index = 0; index < slotCount; ++index) count += codes[index] == value;
-    counts[allele] = count;
-    known += count;
-  }
-  counts[kMaskCode] = slotCount - known;
-  coded.frequency = codeCountFrequency(counts, slotCount, coded.characters);
+  if (fate == Fate::kColumn) coded.frequency = columnFrequency(coded.codes, coded.characters);
 }
 
 void PanelBuilder::code(Variant& variant) const { codeCalls(variant, variant.coded); }
@@ -136,7 +118,7 @@ void PanelBuilder::add(const Variant& variant) {
     codeCalls(variant, scratch_);
     coded = &scratch_;
   }
-  switch (static_cast<Fate>(coded->fate)) {
+  switch (coded->fate) {
     case Fate::kTooManyAlleles:
       ++summary_.variantsTooManyAlleles;
       return;
@@ -152,7 +134,7 @@ void PanelBuilder::add(const Variant& variant) {
   }
   if (coded->firstNotDiploid != CodedCalls::kAllDiploid)
     failNotDiploid(variant, coded->firstNotDiploid);
-  if (static_cast<Fate>(coded->fate) == Fate::kCore) {
+  if (coded->fate == Fate::kCore) {
     ++summary_.variantsInCore;
     coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)

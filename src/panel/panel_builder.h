@@ -80,8 +80,7 @@ class PanelBuilder {
     int copy;  // 0 for the first haplotype, 1 for the second
   };
 
-  // What becomes of a variant (CodedCalls::fate).
-  enum class Fate { kTooManyAlleles, kNotSnp, kNotBiallelic, kCore, kColumn };
+  using Fate = VariantFate;
 
   Fate fateOf(const Variant& variant) const;
   void codeCalls(const Variant& variant, CodedCalls& coded) const;

@@ -13,8 +13,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "panel/allele_code.h"
 #include "panel/hts_handles.h"
 #include "panel/tag_places.h"
+#include "panel/vcf_record.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
@@ -141,13 +143,9 @@ std::size_t extractTags(const ExtractRequest& request) {
   for (;; ++order) {
     status = bcf_read(in.get(), header.get(), record.get());
     if (status != 0) break;
-    if (bcf_unpack(record.get(), BCF_UN_STR) < 0 || record->errcode != 0) break;
     Variant variant;
-    variant.chrom = bcf_seqname_safe(header.get(), record.get());
-    variant.position = record->pos + 1;
-    variant.id = record->d.id != nullptr ? record->d.id : ".";
-    variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
-    const std::string place = variant.chrom + ":" + std::to_string(variant.position);
+    if (record->errcode != 0 || !fillSite(header.get(), record.get(), variant)) break;
+    const std::string place = positionOf(variant);
     if (request.variantsPath) {
       std::string alleles;
       for (const auto& allele : variant.alleles) alleles.append(alleles.empty() ? "" : ",").append(allele);

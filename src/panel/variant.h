@@ -20,13 +20,17 @@ struct GenotypeCall {
   bool phased = false;          // the separator before the second allele is '|'
 };
 
+// What a panel does with a variant: leaves it out (and why), reads it as
+// part of the core, or makes it a column.
+enum class VariantFate { kTooManyAlleles, kNotSnp, kNotBiallelic, kCore, kColumn };
+
 // What a panel makes of one variant's calls (PanelBuilder::code): worked
 // out on the thread that read the variant, so that the thread building the
 // panel only stores it. Not `ready` where nobody worked it out.
 struct CodedCalls {
   static constexpr std::size_t kAllDiploid = SIZE_MAX;
   bool ready = false;
-  int fate = 0;                                // the builder's verdict on the variant
+  VariantFate fate = VariantFate::kColumn;
   std::size_t firstNotDiploid = kAllDiploid;   // first sample (slot order) not diploid
   std::vector<std::uint8_t> codes;             // one per slot, where the variant is stored
   std::array<char, kMaxAlleles> characters{};  // of the codes

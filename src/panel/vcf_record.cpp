@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "panel/allele_code.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
@@ -13,10 +14,6 @@ namespace {
 // BCF stores integers little-endian; the GT values are read as the host
 // stores them.
 static_assert(std::endian::native == std::endian::little);
-
-std::string positionOf(const Variant& variant) {
-  return variant.chrom + ":" + std::to_string(variant.position);
-}
 
 // A call from its first two GT values (int32, as bcf_get_genotypes gives
 // them) and its ploidy.
@@ -104,14 +101,17 @@ ParseState parseStateOf(bcf_hdr_t* header, bcf1_t* record) {
   return state;
 }
 
+bool fillSite(const bcf_hdr_t* header, bcf1_t* record, Variant& variant) {
+  if (bcf_unpack(record, BCF_UN_STR) < 0) return false;
+  variant.chrom = bcf_seqname_safe(header, record);
+  variant.position = record->pos + 1;
+  variant.id = record->d.id != nullptr ? record->d.id : ".";
+  variant.alleles.assign(record->d.allele, record->d.allele + record->n_allele);
+  return true;
+}
+
 bool fillVariant(const ParseState& state, const std::string& path, Variant& variant) {
-  bcf1_t* line = state.record;
-  if (bcf_unpack(line, BCF_UN_STR) < 0) return false;
-  variant.chrom = bcf_seqname_safe(state.header, line);
-  variant.position = line->pos + 1;
-  variant.id = line->d.id != nullptr ? line->d.id : ".";
-  variant.alleles.assign(line->d.allele, line->d.allele + line->n_allele);
-  return decodeGenotypes(state, path, variant);
+  return fillSite(state.header, state.record, variant) && decodeGenotypes(state, path, variant);
 }
 
 }  // namespace tagsnp::panel

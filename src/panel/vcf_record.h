@@ -29,6 +29,10 @@ struct ParseState {
 // The state of `record`, read with `header`.
 ParseState parseStateOf(bcf_hdr_t* header, bcf1_t* record);
 
+// Fills the CHROM, POS, ID and alleles of `variant` from `record`, parsed,
+// leaving its calls as they are; false when htslib cannot unpack it.
+bool fillSite(const bcf_hdr_t* header, bcf1_t* record, Variant& variant);
+
 // Fills `variant` from the state's record, parsed; false when htslib cannot
 // unpack it. Throws Error, naming `path` and the variant, for a record
 // without an integer GT field. `variant.calls` keeps its room from record

@@ -314,9 +314,9 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   // pool; after the end-of-file check, which a pool would wait on forever
   // when the file ends inside a block. Reads through the index go on one
   // thread ahead of the caller, the rest decompressing. Parsing and
-  // decoding cost more than decompressing: a stream is parsed on all threads but the caller's and
-  // a few that decompress, one per eight for VCF text, one per four for
-  // BCF, whose records are cheaper to parse.
+  // decoding cost more than decompressing: a stream is parsed on all
+  // threads but the caller's and a few that decompress, one per eight for
+  // VCF text, one per four for BCF, whose records are cheaper to parse.
   reader.threads = threads;
   const auto* format = hts_get_format(reader.file.get());
   reader.isBcf = format->format == bcf;
