@@ -43,8 +43,10 @@ int runProgram(const std::vector<std::string>& options, std::optional<type::Type
   return exitCode(ExitStatus::kFailure);
 }
 
-// A typing table: the header, then rows of five fields.
-std::string checkTypingTable(const std::string& table) {
+// A typing table: the header, then rows of five fields (the consensus
+// model) or six (the posterior model).
+std::string checkTypingTable(const std::string& table, bool posterior) {
+  const std::size_t width = posterior ? 6 : 5;
   std::size_t start = 0;
   bool header = true;
   while (start < table.size()) {
@@ -52,10 +54,21 @@ std::string checkTypingTable(const std::string& table) {
     if (end == std::string::npos) return "the table does not end with a newline";
     const auto fields = splitTabs(std::string_view(table).substr(start, end - start));
     start = end + 1;
-    if (fields.size() != 5) return "a table row without five fields";
+    if (fields.size() != width) return "a table row with another number of fields";
     if (header) {
       if (fields[0] != "sample" || fields[2] != "status") return "the table's header is wrong";
       header = false;
+      continue;
+    }
+    if (posterior) {
+      const bool novel = fields[2] == "novel";
+      if (!novel && fields[2] != "called" && fields[2] != "uncertain")
+        return "a row with an unknown status";
+      if ((fields[1] == "-") != novel) return "a row whose call does not fit its status";
+      const auto commas = [](std::string_view text) {
+        return std::count(text.begin(), text.end(), ',');
+      };
+      if (commas(fields[4]) != commas(fields[5])) return "candidates without their posteriors";
       continue;
     }
     const bool several = fields[3].find(',') != std::string_view::npos;
@@ -93,7 +106,8 @@ TypeResult runTypeChecked(std::span<const std::uint8_t> input) {
     if (name != "out.tsv" && readFile(directory / name) != content)
       result.brokenInvariant = "a run changed its input " + name;
   if (result.brokenInvariant.empty() && used->folds == 0)
-    result.brokenInvariant = checkTypingTable(readFile(directory / "out.tsv"));
+    result.brokenInvariant = checkTypingTable(readFile(directory / "out.tsv"),
+                                              used->model == type::TypingModel::kPosterior);
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "front/selection_options.h"
 #include "select/cbc_solver.h"
 #include "shared/about.h"
 #include "shared/cli_parse.h"
@@ -14,8 +15,6 @@
 namespace tagsnp {
 namespace {
 
-// Longer time limits are cut to this many seconds (about 31 years).
-constexpr double kLongestTimeLimit = 1e9;
 constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
 
 }  // namespace
@@ -41,20 +40,8 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "write the report here instead of tagSNP.out ('-': standard output)")
       ->capture_default_str()
       ->type_name("FILE");
-  const std::map<std::string, Method> methods = {
-      {"prefix", Method::kPrefix}, {"greedy", Method::kGreedy}, {"minimal", Method::kMinimal}};
-  std::string methodName = "prefix";
-  app.add_option("--method", methodName,
-                 "prefix: take the SNPs ranked by pairs told apart until all are (default); "
-                 "greedy: re-rank after each SNP; minimal: fewest SNPs, by integer programming")
-      ->check(CLI::IsMember({"prefix", "greedy", "minimal"}))
-      ->type_name("METHOD");
-  std::string timeLimit = "60";
-  app.add_option("--time-limit", timeLimit,
-                 "seconds the minimal method may search (default 60; longer limits are cut "
-                 "to 1e9)")
-      ->check(numberFrom(1e-3, std::numeric_limits<double>::max()))
-      ->type_name("SECONDS");
+  SelectionOptions selection;
+  selection.add(app, SelectionContext::kSelector);
   std::string threads = "0";
   addThreadsOption(app, threads,
                    "threads to read, compare and rank with, and for the minimal method's "
@@ -64,21 +51,6 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   app.add_option("--seed", seed, "minimal: seed of the randomised restarts (default 1)")
       ->check(numberFrom<std::uint64_t>(0, std::numeric_limits<std::uint64_t>::max()))
       ->type_name("SEED");
-  std::string minSeparation = "1";
-  app.add_option("--min-separation", minSeparation,
-                 "greedy/minimal: tell each pair apart by at least K SNPs, or "
-                 "by all that can where fewer exist (default 1)")
-      ->check(numberFrom(1, 1 << 20))
-      ->type_name("K");
-  auto* include = app.add_option("--include", options.includePath,
-                                 "greedy/minimal: file of SNP names that must be chosen")
-                      ->type_name("FILE");
-  auto* exclude = app.add_option("--exclude", options.excludePath,
-                                 "greedy/minimal: file of SNP names that may not be used")
-                      ->type_name("FILE");
-  app.add_flag("--diploid", options.selection.diploid,
-               "greedy/minimal: tell apart unphased diploid people, every pair of "
-               "diplotypes (unordered pairs of types), not only the types");
   auto* diplotypesFrom =
       app.add_option("--diplotypes-from", options.diplotypesPath,
                      "with --diploid or --diplotype-pairs: only the diplotypes of FILE, 'a/b' of "
@@ -128,19 +100,13 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   if (const auto stopped = parseOrStop(app, kProgram, kUsage, [&] {
         app.parse(argc, argv);
         requirePeopleAndNames(*people, *names);
-        options.selection.method = methods.at(methodName);
-        options.selection.timeLimitSeconds = std::min(std::stod(timeLimit), kLongestTimeLimit);
+        selection.finish(options.selection);
+        options.includePath = selection.includePath;
+        options.excludePath = selection.excludePath;
         options.selection.threads = std::stoi(threads);
         options.selection.seed = std::stoull(seed);
-        options.selection.minSeparation = std::stoi(minSeparation);
         options.minAgreement = std::stod(minAgreement);
         options.threads = static_cast<std::size_t>(std::stoul(threads));
-        if (options.selection.method == Method::kPrefix &&
-            (options.selection.minSeparation > 1 || include->count() > 0 || exclude->count() > 0))
-          throw CLI::ValidationError("--min-separation, --include and --exclude",
-                                     "need --method greedy or --method minimal");
-        if (options.selection.method == Method::kPrefix && options.selection.diploid)
-          throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
         if (!options.selection.diploid && diplotypesFrom->count() > 0 &&
             diplotypePairs->count() == 0)
           throw CLI::ValidationError("--diplotypes-from", "needs --diploid or --diplotype-pairs");

@@ -23,6 +23,7 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   // One representative per type, and the number of members of each.
   castData1(t.peopleTable, t.castTable, t.threads);
   typeNumber(t.peopleTable, t.castTable, t.counts, t.threads);
+  if (t.keepEveryRow) t.everyRow = t.peopleCopy;
   // Drop the types with a single member.
   excludeTypeOne(t.peopleTable, t.peopleCopy, t.castTable, t.counts);
   // Each type's consensus (Entropy; the folded one where readFile made it).

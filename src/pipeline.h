@@ -28,6 +28,10 @@ struct RunTables {
   double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
   std::size_t threads = 1;           // set before the run: threads for every stage
   FoldedConsensus folded;            // readFile's consensus; castTable's rows view it
+  // Set before the run: keep every record, single-member types' too, in
+  // everyRow (unmasked, by type key), for the typing method.
+  bool keepEveryRow = false;
+  PeopleTable everyRow;
 };
 
 // Reads the two files, groups, compares and selects. Throws Error.

@@ -122,6 +122,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!people || !names) return ExitStatus::kFailure;
   RunTables tables;
   tables.minAgreement = options.minAgreement;
+  tables.keepEveryRow = options.selection.method == Method::kTyping;
   // By default every core, but no more threads than the people file has
   // pieces worth one: starting a thread costs more than reading a small file.
   constexpr std::size_t kBytesPerThread = std::size_t{8} << 20;

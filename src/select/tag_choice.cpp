@@ -1,9 +1,14 @@
 #include "select/tag_choice.h"
 
+#include <algorithm>
+
 #include "select/diploid_greedy.h"
 #include "select/diploid_minimal.h"
 #include "select/greedy.h"
 #include "select/minimal.h"
+#include "select/typing_forward.h"
+#include "shared/alleles.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp {
 
@@ -19,8 +24,52 @@ std::vector<Diplotype> diplotypesOf(const MethodOptions& options, const RunTable
                             : allDiplotypes(static_cast<int>(tables.counts.typeNum));
 }
 
+namespace {
+
+// The columns that type the panel's own haplotypes best, left out one at a time.
+std::vector<int> typingColumns(const MethodOptions& options, const RunTables& tables) {
+  if (!tables.keepEveryRow) throw Error("the typing method needs every record of the run");
+  std::vector<std::string_view> haplotypes;
+  std::vector<std::int64_t> keys;
+  for (const PersonRecord& row : tables.everyRow) {
+    haplotypes.push_back(row.haplotype);
+    keys.push_back(row.typeKey);
+  }
+  TypingForwardSettings settings;
+  settings.errorRate = options.errorRate;
+  settings.maxTags = options.maxTags;
+  settings.minGain = options.maxTags > 0 ? 0 : kTypingMinGain;
+  settings.include = options.include;
+  settings.exclude = options.exclude;
+  settings.threads = tables.threads;
+  return chooseTagsForTyping(haplotypes, keys, settings);
+}
+
+}  // namespace
+
 Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   const std::size_t n = tables.counts.typeNum;
+  if (options.method == Method::kTyping) {
+    Selection selection = chooseTags({}, tables);  // the pairs' figures, as for the prefix
+    selection.columns = typingColumns(options, tables);
+    selection.optimal = false;
+    // The typing method may leave pairs the consensus tells apart together.
+    const auto consensus = tables.castTable.haplotypes(n);
+    selection.pairsSeparated = 0;
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b)
+        if (tables.pairTable.consensusDiffers.test(a, b))
+          selection.pairsSeparated += std::any_of(
+              selection.columns.begin(), selection.columns.end(), [&](int column) {
+                const auto c = static_cast<std::size_t>(column);
+                return tellsApart(consensus[a][c], consensus[b][c]);
+              });
+    std::vector<SnpCover> chosen;
+    for (int column : selection.columns) chosen.push_back({column, 0});
+    tables.tagNum = static_cast<int>(chosen.size());
+    tables.snpTable = std::move(chosen);
+    return selection;
+  }
   if (options.method == Method::kPrefix || n == 0) {
     Selection selection;
     selection.columns = chosenColumns(tables);

@@ -13,11 +13,15 @@
 
 namespace tagsnp {
 
-enum class Method { kPrefix, kGreedy, kMinimal };
+enum class Method { kPrefix, kGreedy, kMinimal, kTyping };
 
 struct MethodOptions {
   Method method = Method::kPrefix;
   int minSeparation = 1;
+  // Typing only: at most this many tags (0: until the gain is below
+  // kTypingMinGain), for a typer with this per-allele error rate.
+  std::size_t maxTags = 0;
+  double errorRate = 0.02;
   double timeLimitSeconds = 60;
   int threads = 0;           // minimal only: 0 = one per core
   std::uint64_t seed = 1;    // minimal only: of the randomised restarts
@@ -31,6 +35,10 @@ struct MethodOptions {
   // lower bound and the seconds spent.
   std::function<void(std::size_t best, double bound, double seconds)> progress;
 };
+
+// The typing method stops once no SNP raises the mean leave-one-out log
+// posterior of the panel's haplotypes by more than this.
+inline constexpr double kTypingMinGain = 1e-3;
 
 // Replaces the ranked prefix cover in tables.snpTable / tables.tagNum with
 // the chosen method's tag set (the prefix method leaves them as they are).

@@ -9,6 +9,7 @@
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
 #include "type/panel_model.h"
+#include "type/posterior.h"
 #include "type/typing.h"
 
 namespace tagsnp::type {
@@ -33,7 +34,15 @@ class Random {
   std::uint64_t state_;
 };
 
-using Unit = std::vector<std::size_t>;  // rows typed together: one person, or one haplotype
+using Unit = std::vector<std::size_t>;
+
+// The multiset intersection of two sorted key lists.
+std::vector<std::int64_t> intersection(const std::vector<std::int64_t>& x,
+                                       const std::vector<std::int64_t>& y) {
+  std::vector<std::int64_t> both;
+  std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
+  return both;
+}  // rows typed together: one person, or one haplotype
 
 // People by their sidecar sample (one or two rows each), else one unit per row.
 std::vector<Unit> foldingUnits(const PeopleTable& rows,
@@ -79,28 +88,54 @@ std::vector<int> assignFolds(const PeopleTable& rows, const std::vector<Unit>& u
 }
 
 // Adds a call against the truth (one key, or a sorted pair) to the
-// per-type tallies, copy by copy.
-void tallyTypes(const TypeModel& model, const TypingCall& call,
-                const std::vector<std::int64_t>& truth, const std::vector<std::int64_t>& ceiling,
+// per-type tallies, copy by copy; `called` holds the sorted keys of a call
+// made (unique, or at the posterior threshold), empty when none was.
+void tallyTypes(const std::vector<std::int64_t>& called, const std::vector<std::int64_t>& truth,
+                const std::vector<std::int64_t>& ceiling,
                 std::map<std::int64_t, TypeTally>& types) {
-  const CallStatus status = call.status();
-  std::vector<std::int64_t> called;
-  if (status == CallStatus::kUnique) called = keysOf(model, call.candidates.front());
   for (std::int64_t key : truth) {
     TypeTally& tally = types[key];
     ++tally.truth;
-    tally.calledUnique += status == CallStatus::kUnique;
+    tally.calledUnique += !called.empty();
   }
   for (std::int64_t key : called) ++types[key].called;
-  // Copies right: the multiset intersection of truth and call, and of
-  // truth and ceiling.
-  const auto intersect = [](std::vector<std::int64_t> x, const std::vector<std::int64_t>& y) {
-    std::vector<std::int64_t> both;
-    std::set_intersection(x.begin(), x.end(), y.begin(), y.end(), std::back_inserter(both));
-    return both;
-  };
-  for (std::int64_t key : intersect(called, truth)) ++types[key].correct;
-  for (std::int64_t key : intersect(ceiling, truth)) ++types[key].ceilingCorrect;
+  for (std::int64_t key : intersection(called, truth)) ++types[key].correct;
+  for (std::int64_t key : intersection(ceiling, truth)) ++types[key].ceilingCorrect;
+}
+
+void tallyTypes(const TypeModel& model, const TypingCall& call,
+                const std::vector<std::int64_t>& truth, const std::vector<std::int64_t>& ceiling,
+                std::map<std::int64_t, TypeTally>& types) {
+  std::vector<std::int64_t> called;
+  if (call.status() == CallStatus::kUnique) called = keysOf(model, call.candidates.front());
+  tallyTypes(called, truth, ceiling, types);
+}
+
+// A posterior call against the truth, in the outcome tallies: correct and
+// wrong are calls made, ambiguous-with-truth the uncertain, none the novel.
+void tallyPosterior(const PosteriorModel& model, const PosteriorCall& call, double minPosterior,
+                    const std::vector<std::int64_t>& truth, bool ceilingRight, Tally& tally) {
+  const PosteriorStatus status = call.status(minPosterior);
+  const bool right = !call.ranked.empty() && keysOf(model, call.ranked.front()) == truth;
+  ++tally.typed;
+  tally.correct += status == PosteriorStatus::kCalled && right;
+  tally.wrong += status == PosteriorStatus::kCalled && !right;
+  tally.ambiguousWithTruth += status == PosteriorStatus::kUncertain;
+  tally.none += status == PosteriorStatus::kNovel;
+  tally.bestCorrect += right;
+  tally.ceilingCorrect += ceilingRight;
+}
+
+PosteriorOutcome outcomeOf(const PosteriorModel& model, const PosteriorCall& call,
+                           const std::vector<std::int64_t>& truth) {
+  PosteriorOutcome outcome;
+  outcome.novel = call.novel || call.ranked.empty();
+  if (call.ranked.empty()) return outcome;
+  const std::vector<std::int64_t> best = keysOf(model, call.ranked.front());
+  outcome.posterior = call.ranked.front().posterior;
+  outcome.right = best == truth;
+  outcome.copiesRight = static_cast<int>(intersection(best, truth).size());
+  return outcome;
 }
 
 // The rows of the folds other than the held-out units', in panel order.
@@ -126,8 +161,14 @@ TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
   const InputFile trainingFile =
       peopleFileOf(trainingRows, "training fold " + std::to_string(fold + 1));
   RunTables tables;
+  MethodOptions selection = settings.selection;
+  tables.keepEveryRow = selection.method == Method::kTyping;
+  tables.threads = settings.threads;
+  // A curve over sizes takes one forward run per fold up to the largest.
+  if (selection.method == Method::kTyping && !settings.sizes.empty() && selection.maxTags == 0)
+    selection.maxTags = settings.sizes.back();
   runPanel(trainingFile, names, settings.minAgreement, tables);
-  chooseTags(settings.selection, tables);
+  chooseTags(selection, tables);
   TrainedFold trained;
   trained.tags = chosenColumns(tables);
   trained.model = modelAt(tables, trained.tags);
@@ -224,33 +265,92 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
     figures.singletonTypes = trained.singletonTypes;
     figures.tags = trained.tags.size();
     std::unordered_map<std::size_t, std::int64_t> ceilingOf;  // row -> nearest-neighbour call
+    std::vector<std::size_t> heldOutRows;
     for (const Unit& unit : heldOut)
       for (std::size_t r : unit) {
+        heldOutRows.push_back(r);
         const PersonRecord& row = rows[r];
         ++figures.heldOut;
         const auto seen = trainingCount.find(row.typeKey);
         figures.heldOutOfAbsentTypes += seen == trainingCount.end();
         figures.heldOutOfSingletonTypes += seen != trainingCount.end() && seen->second == 1;
+        ceilingOf[r] = nearestNeighbourCall(row.haplotype, training);
+      }
+    const auto people = heldOutPeople(heldOut, result.realPeople, settings.seed, fold);
+    const auto truthOf = [&](std::size_t first, std::size_t second) {
+      std::vector<std::int64_t> truth = {rows[first].typeKey, rows[second].typeKey};
+      std::sort(truth.begin(), truth.end());
+      return truth;
+    };
+    const auto ceilingPair = [&](std::size_t first, std::size_t second) {
+      std::vector<std::int64_t> ceiling = {ceilingOf[first], ceilingOf[second]};
+      std::sort(ceiling.begin(), ceiling.end());
+      return ceiling;
+    };
+    if (!settings.posterior) {
+      for (std::size_t r : heldOutRows) {
+        const PersonRecord& row = rows[r];
         std::string alleles;
         for (int tag : trained.tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
         const TypingCall call = typeHaplotype(trained.model, alleles, settings.maxMismatch);
-        const std::int64_t ceiling = nearestNeighbourCall(row.haplotype, training);
-        ceilingOf[r] = ceiling;
-        tallyTypes(trained.model, call, {row.typeKey}, {ceiling}, result.haplotypeTypes);
-        result.haplotypes.add(trained.model, call, {row.typeKey}, ceiling == row.typeKey);
+        tallyTypes(trained.model, call, {row.typeKey}, {ceilingOf[r]}, result.haplotypeTypes);
+        result.haplotypes.add(trained.model, call, {row.typeKey}, ceilingOf[r] == row.typeKey);
       }
-
-    const auto people = heldOutPeople(heldOut, result.realPeople, settings.seed, fold);
-    for (const auto& [first, second] : people) {
-      const TypingCall call =
-          typeDiploid(trained.model, genotypesOf(rows[first], rows[second], trained.tags),
-                      settings.maxMismatch);
-      std::vector<std::int64_t> truth = {rows[first].typeKey, rows[second].typeKey};
-      std::vector<std::int64_t> ceiling = {ceilingOf[first], ceilingOf[second]};
-      std::sort(truth.begin(), truth.end());
-      std::sort(ceiling.begin(), ceiling.end());
-      tallyTypes(trained.model, call, truth, ceiling, result.diploidTypes);
-      result.diploids.add(trained.model, call, truth, ceiling == truth);
+      for (const auto& [first, second] : people) {
+        const TypingCall call =
+            typeDiploid(trained.model, genotypesOf(rows[first], rows[second], trained.tags),
+                        settings.maxMismatch);
+        const auto truth = truthOf(first, second);
+        const auto ceiling = ceilingPair(first, second);
+        tallyTypes(trained.model, call, truth, ceiling, result.diploidTypes);
+        result.diploids.add(trained.model, call, truth, ceiling == truth);
+      }
+    } else {
+      // The whole set, for the tallies, then each size of the curve.
+      std::vector<std::size_t> sizes = {0};
+      sizes.insert(sizes.end(), settings.sizes.begin(), settings.sizes.end());
+      if (result.sizes.size() < settings.sizes.size())
+        for (std::size_t size : settings.sizes) result.sizes.push_back({size, 0, {}, {}});
+      for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const std::size_t count =
+            sizes[i] == 0 ? trained.tags.size() : std::min(sizes[i], trained.tags.size());
+        const std::vector<int> tags(trained.tags.begin(),
+                                    trained.tags.begin() + static_cast<std::ptrdiff_t>(count));
+        const PosteriorModel model =
+            posteriorModelOf(trainingRows, tags, settings.selection.errorRate);
+        SizeOutcomes& outcomes = i == 0 ? result.whole : result.sizes[i - 1];
+        outcomes.tagsSum += count;
+        for (std::size_t r : heldOutRows) {
+          const PersonRecord& row = rows[r];
+          std::string alleles;
+          for (int tag : tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
+          const PosteriorCall call = posteriorHaplotype(model, alleles);
+          outcomes.haplotypes.push_back(outcomeOf(model, call, {row.typeKey}));
+          if (i > 0) continue;
+          const bool made = call.status(settings.minPosterior) == PosteriorStatus::kCalled;
+          tallyTypes(made ? keysOf(model, call.ranked.front()) : std::vector<std::int64_t>{},
+                     {row.typeKey}, {ceilingOf[r]}, result.haplotypeTypes);
+          tallyPosterior(model, call, settings.minPosterior, {row.typeKey},
+                         ceilingOf[r] == row.typeKey, result.haplotypes);
+        }
+        std::vector<std::vector<Genotype>> genotypes;
+        for (const auto& [first, second] : people)
+          genotypes.push_back(genotypesOf(rows[first], rows[second], tags));
+        const std::vector<PosteriorCall> calls =
+            posteriorDiploids(model, genotypes, settings.threads);
+        for (std::size_t p = 0; p < people.size(); ++p) {
+          const auto [first, second] = people[p];
+          const auto truth = truthOf(first, second);
+          outcomes.people.push_back(outcomeOf(model, calls[p], truth));
+          if (i > 0) continue;
+          const auto ceiling = ceilingPair(first, second);
+          const bool made = calls[p].status(settings.minPosterior) == PosteriorStatus::kCalled;
+          tallyTypes(made ? keysOf(model, calls[p].ranked.front()) : std::vector<std::int64_t>{},
+                     truth, ceiling, result.diploidTypes);
+          tallyPosterior(model, calls[p], settings.minPosterior, truth, ceiling == truth,
+                         result.diploids);
+        }
+      }
     }
     figures.diploids = people.size();
     result.folds.push_back(figures);

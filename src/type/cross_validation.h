@@ -22,9 +22,31 @@ namespace tagsnp::type {
 struct CvSettings {
   int folds = 5;
   std::uint64_t seed = 1;
-  MethodOptions selection;  // include/exclude as columns
+  MethodOptions selection;  // include/exclude as columns; errorRate also the typer's
   double minAgreement = 1.0;
   int maxMismatch = 0;
+  // The posterior typer (else the consensus one), typing also with the
+  // first n tags of each fold for every n of `sizes`.
+  bool posterior = false;
+  double minPosterior = 0.8;
+  std::vector<std::size_t> sizes;
+  std::size_t threads = 1;
+};
+
+// One posterior call against the truth.
+struct PosteriorOutcome {
+  double posterior = 0;  // of the best-ranked type or pair
+  bool novel = false;
+  bool right = false;    // the best-ranked is the truth
+  int copiesRight = 0;   // of the truth's types (1 for a haplotype, up to 2 for a person)
+};
+
+// The posterior calls of every fold at one number of tags.
+struct SizeOutcomes {
+  std::size_t requested = 0;  // the size asked for (0: each fold's whole set)
+  std::size_t tagsSum = 0;    // over the folds
+  std::vector<PosteriorOutcome> haplotypes;
+  std::vector<PosteriorOutcome> people;
 };
 
 // Per type (for diploids: per allele copy of the type in the truth).
@@ -54,14 +76,19 @@ struct CvResult {
   Tally diploids;
   std::map<std::int64_t, TypeTally> haplotypeTypes;  // by type key
   std::map<std::int64_t, TypeTally> diploidTypes;
+  // The posterior typer: the whole sets' calls, then one entry per size.
+  SizeOutcomes whole;
+  std::vector<SizeOutcomes> sizes;
 };
 
 // Number of training haplotypes the nearest-neighbour ceiling polls.
 inline constexpr std::size_t kNeighbours = 5;
 
 // `rows` are the panel's records in file order, `origins` one per row or
-// empty (then diploids are random pairs of held-out haplotypes). Throws
-// Error when there are fewer units to fold (people, or haplotypes) than folds.
+// empty (then diploids are random pairs of held-out haplotypes). With the
+// posterior typer, the tallies count a call as unique when its status is
+// called. Throws Error when there are fewer units to fold (people, or
+// haplotypes) than folds.
 CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigin>& origins,
                        const InputFile& names, const CvSettings& settings);
 

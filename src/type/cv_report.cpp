@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "type/posterior_report.h"
+
 namespace tagsnp::type {
 namespace {
 
@@ -56,14 +58,23 @@ std::string cvReport(const CvResult& result, const CvDescription& description,
   const Tally& d = result.diploids;
   text += "\noutcome\thaplotypes\thaplotypes_%\tdiploids\tdiploids_%\n";
   text += outcomeRow("typed", h.typed, d.typed, result);
+  if (description.posterior) {
+    text += outcomeRow("called_right", h.correct, d.correct, result);
+    text += outcomeRow("called_wrong", h.wrong, d.wrong, result);
+    text += outcomeRow("uncertain", h.ambiguousWithTruth, d.ambiguousWithTruth, result);
+    text += outcomeRow("novel", h.none, d.none, result);
+    text += outcomeRow("best_ranked_right", h.bestCorrect, d.bestCorrect, result);
+  } else {
   text += outcomeRow("correct_unique", h.correct, d.correct, result);
   text += outcomeRow("ambiguous_with_truth", h.ambiguousWithTruth, d.ambiguousWithTruth, result);
   text += outcomeRow("none", h.none, d.none, result);
   text += outcomeRow("wrong", h.wrong, d.wrong, result);
   text += outcomeRow("best_candidate_correct", h.bestCorrect, d.bestCorrect, result);
+  }
   text += outcomeRow("ceiling_correct", h.ceilingCorrect, d.ceilingCorrect, result);
   text +=
       outcomeRow("ceiling_wrong", h.typed - h.ceilingCorrect, d.typed - d.ceilingCorrect, result);
+  if (description.posterior) text += "\n" + reliabilitySections(result);
   text +=
       "\ntype\tlabel\tpanel_members\theld_out\tsensitivity_%\tppv_%\tcall_rate_%\t"
       "ceiling_sensitivity_%\tdiploid_copies\tdiploid_sensitivity_%\tdiploid_ppv_%\t"
@@ -81,9 +92,20 @@ std::string cvReport(const CvResult& result, const CvDescription& description,
   return text;
 }
 
-std::string cvSummary(const CvResult& result) {
+std::string cvSummary(const CvResult& result, bool posterior) {
   char mean[32];
   std::snprintf(mean, sizeof mean, "%.1f", meanTags(result));
+  if (posterior)
+    return std::to_string(result.folds.size()) + " folds, " + mean +
+           " tag SNPs a fold: haplotypes " +
+           percent(result.haplotypes.correct, result.haplotypes.typed) + " % called right (" +
+           percent(result.haplotypes.correct + result.haplotypes.wrong, result.haplotypes.typed) +
+           " % called; ceiling " +
+           percent(result.haplotypes.ceilingCorrect, result.haplotypes.typed) + " %), diploids " +
+           percent(result.diploids.correct, result.diploids.typed) + " % (" +
+           percent(result.diploids.correct + result.diploids.wrong, result.diploids.typed) +
+           " % called; ceiling " + percent(result.diploids.ceilingCorrect, result.diploids.typed) +
+           " %)\n";
   return std::to_string(result.folds.size()) + " folds, " + mean + " tag SNPs a fold: haplotypes " +
          percent(result.haplotypes.correct, result.haplotypes.typed) +
          " % correct unique (ceiling " +

@@ -3,7 +3,10 @@
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
-#include <map>
+#include <algorithm>
+#include <charconv>
+
+#include "front/selection_options.h"
 
 #include "select/cbc_solver.h"
 #include "shared/about.h"
@@ -19,12 +22,46 @@ constexpr const char* kUsage =
     "(tagsnp-type --help for more)";
 
 const char* const kFooter =
-    "Typing writes one tab-separated row per sample: sample, call, status (unique, ambiguous or "
-    "none), the candidates best first (fewest mismatches, then most frequent in the panel) and "
-    "their mismatches; a haplotype sample is named by its line. A summary goes to standard "
-    "error. --cv writes the figures of the folds, the outcomes for haplotypes and diploid "
-    "people beside the nearest-neighbour ceiling, and per-type sensitivity, positive "
-    "predictive value and call rate.";
+    "Typing writes one tab-separated row per sample. With the posterior model (the default): "
+    "sample, call, status (called: posterior at least --min-posterior; uncertain; novel: less "
+    "likely under the panel than any of its own haplotypes left out, so no type is called), "
+    "posterior, the call and up to three alternatives best first, and their posteriors. With "
+    "--model consensus: sample, call, status (unique, ambiguous or none), the candidates best "
+    "first (fewest mismatches, then most frequent in the panel) and their mismatches. A "
+    "haplotype sample is named by its line. A summary goes to standard error. --cv writes the "
+    "figures of the folds, the outcomes for haplotypes and diploid people beside the "
+    "nearest-neighbour ceiling and per-type figures; with the posterior model also the calls' "
+    "reliability by posterior and the people's per-copy accuracy.";
+
+// "2,4,8": distinct tag counts from 1 up, in any order (sorted here).
+std::string sizesProblem(const std::string& text) {
+  if (text.empty()) return "expected tag counts separated by commas, such as 2,4,8";
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string part = text.substr(start, comma - start);
+    std::size_t value = 0;
+    const auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
+    if (part.empty() || error != std::errc{} || stop != part.data() + part.size() || value < 1 ||
+        value > (1 << 20))
+      return "'" + part + "' is not a tag count from 1 to 1048576";
+    start = comma + 1;
+  }
+  return {};
+}
+
+std::vector<std::size_t> sizesOf(const std::string& text) {
+  std::vector<std::size_t> sizes;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    sizes.push_back(std::stoul(text.substr(start, comma - start)));
+    start = comma + 1;
+  }
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+  return sizes;
+}
 
 }  // namespace
 
@@ -56,11 +93,28 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                              "typing: diploid samples to type, GT of a VCF/BCF matched to the "
                              "tags by name (phase ignored, missing calls allowed)")
                   ->type_name("FILE");
+  std::string model = "posterior";
+  auto* modelOption =
+      app.add_option("--model", model,
+                     "posterior (default): each type's members' alleles at the tags and a "
+                     "per-allele error rate give every sample a posterior over types; "
+                     "consensus: the types whose consensus the sample matches")
+          ->check(CLI::IsMember({"posterior", "consensus"}))
+          ->type_name("MODEL");
+  std::string minPosterior = "0.8";
+  auto* minPosteriorOption =
+      app.add_option("--min-posterior", minPosterior,
+                     "posterior model: call a type (or pair) whose posterior is at least P "
+                     "(default 0.8); below, the status is uncertain")
+          ->check(numberFrom(0.0, 1.0))
+          ->type_name("P");
   std::string maxMismatch = "0";
-  app.add_option("--max-mismatch", maxMismatch,
-                 "a candidate may disagree with the sample at M tags (default 0)")
-      ->check(numberFrom(0, 1 << 20))
-      ->type_name("M");
+  auto* maxMismatchOption =
+      app.add_option("--max-mismatch", maxMismatch,
+                     "consensus model: a candidate may disagree with the sample at M tags "
+                     "(default 0)")
+          ->check(numberFrom(0, 1 << 20))
+          ->type_name("M");
   std::string minAgreement = "1";
   app.add_option("--min-agreement", minAgreement,
                  "the consensus allele is the one at least the fraction F of a type's members "
@@ -77,34 +131,28 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
   auto* seedOption = app.add_option("--seed", seed, "with --cv: the seed of the folds (default 1)")
                          ->check(numberFrom<std::uint64_t>(0, UINT64_MAX))
                          ->type_name("S");
-  const std::map<std::string, Method> methods = {
-      {"prefix", Method::kPrefix}, {"greedy", Method::kGreedy}, {"minimal", Method::kMinimal}};
-  std::string methodName = "prefix";
-  auto* method = app.add_option("--method", methodName,
-                                "with --cv: how tags are chosen, as for tagsnp: prefix (default), "
-                                "greedy or minimal")
-                     ->check(CLI::IsMember({"prefix", "greedy", "minimal"}))
-                     ->type_name("METHOD");
-  std::string timeLimit = "60";
-  auto* timeOption =
-      app.add_option("--time-limit", timeLimit, "with --cv: seconds minimal may search per fold")
-          ->check(numberFrom(1e-3, 1e9))
-          ->type_name("SECONDS");
-  std::string minSeparation = "1";
-  auto* separation =
-      app.add_option("--min-separation", minSeparation,
-                     "with --cv and greedy/minimal: tell each pair apart by at least K SNPs")
-          ->check(numberFrom(1, 1 << 20))
-          ->type_name("K");
-  auto* diploid = app.add_flag("--diploid", options.selection.diploid,
-                               "with --cv and greedy/minimal: choose tags that tell apart pairs "
-                               "of types (diplotypes), as tagsnp --diploid does");
-  auto* include = app.add_option("--include", options.includePath,
-                                 "with --cv and greedy/minimal: SNP names that must be chosen")
-                      ->type_name("FILE");
-  auto* exclude = app.add_option("--exclude", options.excludePath,
-                                 "with --cv and greedy/minimal: SNP names that may not be used")
-                      ->type_name("FILE");
+  SelectionOptions selection;
+  selection.add(app, SelectionContext::kCrossValidation);
+  std::string sizes;
+  auto* sizesOption =
+      app.add_option("--sizes", sizes,
+                     "with --cv and the posterior model: also type with the first N of each "
+                     "fold's tags for every N of the list, such as 2,4,8,12 (for --curve and "
+                     "--html)")
+          ->check(CLI::Validator(sizesProblem, ""))
+          ->type_name("N,N,...");
+  auto* curve = app.add_option("--curve", options.curvePath,
+                               "with --cv and the posterior model: write the accuracy curve, "
+                               "one row per tag count, kind and posterior threshold")
+                    ->type_name("FILE");
+  auto* html = app.add_option("--html", options.htmlPath,
+                              "with --cv and the posterior model: write the accuracy curve and "
+                              "the calls' reliability as one self-contained HTML page")
+                   ->type_name("FILE");
+  std::string threads = "0";
+  addThreadsOption(app, threads,
+                   "threads to choose tags and type with (default 0: every core); every "
+                   "output is the same for any N");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings and no summary");
   app.set_version_flag("-V,--version", [] {
     return versionText(kProgram, {std::string("htslib ") + hts_version(), cbcVersion()});
@@ -114,10 +162,16 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
         requirePeopleAndNames(*people, *names);
         options.maxMismatch = std::stoi(maxMismatch);
         options.minAgreement = std::stod(minAgreement);
-        options.selection.method = methods.at(methodName);
-        options.selection.timeLimitSeconds = std::stod(timeLimit);
-        options.selection.minSeparation = std::stoi(minSeparation);
+        options.minPosterior = std::stod(minPosterior);
+        options.model = model == "consensus" ? TypingModel::kConsensus : TypingModel::kPosterior;
+        options.threads = static_cast<std::size_t>(std::stoul(threads));
         options.seed = std::stoull(seed);
+        const bool posterior = options.model == TypingModel::kPosterior;
+        if (!posterior && minPosteriorOption->count() > 0)
+          throw CLI::ValidationError("--min-posterior", "needs --model posterior");
+        if (posterior && maxMismatchOption->count() > 0)
+          throw CLI::ValidationError("--max-mismatch", "needs --model consensus");
+        (void)modelOption;
         if (cv->count() > 0) {
           options.folds = std::stoi(folds);
           if (tags->count() + haplotypes->count() + vcf->count() > 0)
@@ -125,16 +179,15 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                 "--tags, --haplotypes and --vcf",
                 "type given samples; --cv chooses its own tags and types the "
                 "panel's held-out haplotypes");
-          if (options.selection.method == Method::kPrefix &&
-              (separation->count() + include->count() + exclude->count() > 0))
-            throw CLI::ValidationError("--min-separation, --include and --exclude",
-                                       "need --method greedy or --method minimal");
-          if (options.selection.method == Method::kPrefix && diploid->count() > 0)
-            throw CLI::ValidationError("--diploid", "needs --method greedy or --method minimal");
+          for (const CLI::Option* only : {sizesOption, curve, html})
+            if (!posterior && only->count() > 0)
+              throw CLI::ValidationError(only->get_name(), "needs --model posterior");
+          if (sizesOption->count() > 0) options.sizes = sizesOf(sizes);
         } else {
-          for (const CLI::Option* only :
-               {seedOption, method, timeOption, separation, include, exclude, diploid})
-            if (only->count() > 0) throw CLI::ValidationError(only->get_name(), "needs --cv K");
+          std::vector<const CLI::Option*> only = selection.given();
+          for (const CLI::Option* option : {seedOption, sizesOption, curve, html})
+            if (option->count() > 0) only.push_back(option);
+          if (!only.empty()) throw CLI::ValidationError(only.front()->get_name(), "needs --cv K");
           if (tags->count() == 0)
             throw CLI::RequiredError("--tags FILE (or --cv K) is required",
                                      CLI::ExitCodes::RequiredError);
@@ -145,6 +198,9 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
             throw CLI::RequiredError("--haplotypes FILE or --vcf FILE is required",
                                      CLI::ExitCodes::RequiredError);
         }
+        selection.finish(options.selection);
+        options.includePath = selection.includePath;
+        options.excludePath = selection.excludePath;
         const std::string inputs[] = {options.peoplePath, options.namesPath, options.tagsPath,
                                       options.haplotypesPath, options.vcfPath};
         int fromStandardInput = 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "select/tag_choice.h"
 #include "shared/diagnostics.h"
@@ -11,6 +12,8 @@
 namespace tagsnp::type {
 
 inline constexpr const char* kProgram = "tagsnp-type";
+
+enum class TypingModel { kPosterior, kConsensus };
 
 struct TypeOptions {
   std::string peoplePath;
@@ -26,9 +29,17 @@ struct TypeOptions {
   MethodOptions selection;
   std::string includePath;
   std::string excludePath;
-  // Both.
+  // Cross-validation's outputs: the accuracy curve as a table and as a
+  // page, over the tag counts `sizes` (empty: the method's own set).
+  std::string curvePath;
+  std::string htmlPath;
+  std::vector<std::size_t> sizes;
+  // Both. The posterior model's error rate is selection.errorRate.
+  TypingModel model = TypingModel::kPosterior;
+  double minPosterior = 0.8;
   double minAgreement = 1.0;
   int maxMismatch = 0;
+  std::size_t threads = 0;  // 0: every core
   bool quiet = false;
 };
 

@@ -6,12 +6,18 @@
 #include <set>
 #include <sstream>
 
+#include "front/panel_files.h"
+#include "front/selection_options.h"
 #include "io.h"
+#include "outputs/panel_sidecars.h"
 #include "select/snp_lists.h"
 #include "shared/output_file.h"
+#include "shared/parallel.h"
 #include "type/cross_validation.h"
 #include "type/cv_report.h"
 #include "type/panel_model.h"
+#include "type/posterior.h"
+#include "type/posterior_report.h"
 #include "type/samples_input.h"
 #include "type/tag_list.h"
 #include "type/typing_report.h"
@@ -44,16 +50,42 @@ std::size_t columnCountOf(const PeopleTable& rows) {
   return withoutCarriageReturn(rows.front().haplotype).size();
 }
 
-// Writes `text` to the output, which may not replace an input.
+// Writes each (path, text) of `outputs`, all or none; none may replace an input.
+void writeOutputs(const std::vector<std::pair<std::string, std::string>>& outputs,
+                  const std::vector<const InputFile*>& inputs) {
+  OutputSet files;
+  for (const auto& [path, text] : outputs) {
+    for (const InputFile* input : inputs)
+      if (isSameFile(*input, path))
+        throw Error("the output " + path + " is the input " + input->path +
+                    "; refusing to replace it");
+    files.add(path, "the output").write(text);
+  }
+  files.commitAll();
+}
+
 void writeOutput(const TypeOptions& options, const std::vector<const InputFile*>& inputs,
                  const std::string& text) {
-  OutputSet outputs;
-  for (const InputFile* input : inputs)
-    if (isSameFile(*input, options.outputPath))
-      throw Error("the output " + options.outputPath + " is the input " + input->path +
-                  "; refusing to replace it");
-  outputs.add(options.outputPath, "the output").write(text);
-  outputs.commitAll();
+  writeOutputs({{options.outputPath, text}}, inputs);
+}
+
+// A file tagsnp-panel writes beside a panel PREFIX.people.txt, when there is one.
+std::optional<InputFile> panelSidecar(const std::string& peoplePath, std::string_view suffix,
+                                      const std::string& what) {
+  const std::optional<std::string> path = panelSibling(peoplePath, suffix);
+  std::error_code error;
+  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  return load(*path, what);
+}
+
+// The labels of PREFIX.legend.tsv, when there is one beside the panel.
+std::vector<std::string> legendOf(const std::string& peoplePath,
+                                  std::vector<const InputFile*>& inputs,
+                                  std::optional<InputFile>& file) {
+  file = panelSidecar(peoplePath, kLegendSuffix, "cannot read the panel's legend");
+  if (!file) return {};
+  inputs.push_back(&*file);
+  return readLegend(*file);
 }
 
 class Reporter {
@@ -91,11 +123,20 @@ ExitStatus runTyping(const TypeOptions& options, const InputFile& people, const 
       tables.snpNames.begin(), tables.snpNames.begin() + static_cast<std::ptrdiff_t>(columns));
   const InputFile tagsFile = load(options.tagsPath, "cannot read the tags");
   const std::vector<int> tags = readTags(tagsFile, columnNames);
+  std::vector<const InputFile*> inputs = {&people, &names, &tagsFile};
   const TypeModel model = modelAt(tables, tags);
+  const bool posterior = options.model == TypingModel::kPosterior;
+  PosteriorModel posteriorModel;
+  std::optional<InputFile> legendFile;
+  if (posterior) {
+    posteriorModel = posteriorModelOf(rows, tags, options.selection.errorRate);
+    useLegendLabels(posteriorModel.labels, posteriorModel.keys,
+                    legendOf(options.peoplePath, inputs, legendFile));
+  }
   std::vector<std::string> samples;
   std::vector<TypingCall> calls;
+  std::vector<PosteriorCall> posteriorCalls;
   std::vector<std::vector<std::int64_t>> truths;
-  std::vector<const InputFile*> inputs = {&people, &names, &tagsFile};
   std::optional<InputFile> haplotypesFile;
   std::string samplesWord = "diploid samples";
   if (!options.haplotypesPath.empty()) {
@@ -105,7 +146,10 @@ ExitStatus runTyping(const TypeOptions& options, const InputFile& people, const 
     std::set<std::int64_t> known;
     for (const PersonRecord& row : rows) known.insert(row.typeKey);
     for (std::size_t s = 0; s < haplotypes.names.size(); ++s) {
-      calls.push_back(typeHaplotype(model, haplotypes.alleles[s], options.maxMismatch));
+      if (posterior)
+        posteriorCalls.push_back(posteriorHaplotype(posteriorModel, haplotypes.alleles[s]));
+      else
+        calls.push_back(typeHaplotype(model, haplotypes.alleles[s], options.maxMismatch));
       truths.push_back(known.contains(haplotypes.labels[s])
                            ? std::vector<std::int64_t>{haplotypes.labels[s]}
                            : std::vector<std::int64_t>{});
@@ -127,25 +171,24 @@ ExitStatus runTyping(const TypeOptions& options, const InputFile& people, const 
                      std::to_string(diploids.tagsNotFound.size()) +
                          " tag SNPs are in no record and count as not called: " + named});
     }
-    for (const std::vector<Genotype>& genotypes : diploids.genotypes)
-      calls.push_back(typeDiploid(model, genotypes, options.maxMismatch));
-    truths.resize(calls.size());
+    if (posterior)
+      posteriorCalls = posteriorDiploids(posteriorModel, diploids.genotypes, options.threads);
+    else
+      for (const std::vector<Genotype>& genotypes : diploids.genotypes)
+        calls.push_back(typeDiploid(model, genotypes, options.maxMismatch));
+    truths.resize(diploids.names.size());
     samples = std::move(diploids.names);
+  }
+  if (posterior) {
+    writeOutput(options, inputs,
+                posteriorTable(posteriorModel, samples, posteriorCalls, options.minPosterior));
+    reporter.say(posteriorSummary(posteriorModel, tags.size(), samplesWord, posteriorCalls, truths,
+                                  options.minPosterior));
+    return ExitStatus::kOk;
   }
   writeOutput(options, inputs, typingTable(model, samples, calls));
   reporter.say(typingSummary(model, tags.size(), samplesWord, calls, truths));
   return ExitStatus::kOk;
-}
-
-// PREFIX.samples.tsv beside a panel PREFIX.people.txt, when there is one.
-std::optional<InputFile> samplesSidecar(const std::string& peoplePath) {
-  constexpr std::string_view kPeople = ".people.txt";
-  if (!peoplePath.ends_with(kPeople)) return std::nullopt;
-  const std::string path =
-      peoplePath.substr(0, peoplePath.size() - kPeople.size()) + ".samples.tsv";
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) return std::nullopt;
-  return load(path, "cannot read the panel's samples");
 }
 
 std::string numberText(double value) {
@@ -165,6 +208,10 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
   settings.selection = options.selection;
   settings.minAgreement = options.minAgreement;
   settings.maxMismatch = options.maxMismatch;
+  settings.posterior = options.model == TypingModel::kPosterior;
+  settings.minPosterior = options.minPosterior;
+  settings.sizes = options.sizes;
+  settings.threads = threadsFor(options.threads);
   std::vector<const InputFile*> inputs = {&people, &names};
   std::optional<InputFile> lists[2];
   for (int i = 0; i < 2; ++i) {
@@ -177,23 +224,39 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
   }
   requireIncludedNotExcluded(settings.selection.include, settings.selection.exclude, tables,
                              options.excludePath);
-  const std::optional<InputFile> sidecar = samplesSidecar(options.peoplePath);
+  const std::optional<InputFile> sidecar =
+      panelSidecar(options.peoplePath, kSamplesSuffix, "cannot read the panel's samples");
   std::vector<HaplotypeOrigin> origins;
   if (sidecar) {
     origins = readHaplotypeOrigins(*sidecar, rows);
+    requireSamplesFit(*sidecar, rows.size(), options.peoplePath);
     inputs.push_back(&*sidecar);
   }
   const CvResult result = crossValidate(rows, origins, names, settings);
 
-  const char* methodNames[] = {"prefix", "greedy", "minimal"};
   CvDescription description;
-  description.settings =
-      "--cv " + std::to_string(options.folds) + " --seed " + std::to_string(options.seed) +
-      " --method " + methodNames[static_cast<int>(options.selection.method)] + " --min-agreement " +
-      numberText(options.minAgreement) + " --max-mismatch " + std::to_string(options.maxMismatch);
+  description.posterior = settings.posterior;
+  description.settings = "--cv " + std::to_string(options.folds) + " --seed " +
+                         std::to_string(options.seed) + " --method " +
+                         methodName(options.selection.method);
+  if (settings.posterior)
+    description.settings += " --model posterior --error-rate " +
+                            numberText(options.selection.errorRate) + " --min-posterior " +
+                            numberText(options.minPosterior) + " --min-agreement " +
+                            numberText(options.minAgreement);
+  else
+    description.settings += " --min-agreement " + numberText(options.minAgreement) +
+                            " --max-mismatch " + std::to_string(options.maxMismatch);
   if (options.selection.minSeparation > 1)
     description.settings += " --min-separation " + std::to_string(options.selection.minSeparation);
+  if (options.selection.maxTags > 0)
+    description.settings += " --max-tags " + std::to_string(options.selection.maxTags);
   if (options.selection.diploid) description.settings += " --diploid";
+  if (!options.sizes.empty()) {
+    description.settings += " --sizes ";
+    for (std::size_t i = 0; i < options.sizes.size(); ++i)
+      description.settings += (i == 0 ? "" : ",") + std::to_string(options.sizes[i]);
+  }
   description.people = sidecar ? "the panel's people (" + sidecar->path + ")"
                                : "random pairs of held-out haplotypes";
   std::map<std::int64_t, PanelType> types;
@@ -201,8 +264,23 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
     auto [it, added] = types.emplace(row.typeKey, PanelType{std::string(row.typeLabel), 0});
     ++it->second.members;
   }
-  writeOutput(options, inputs, cvReport(result, description, types));
-  reporter.say(cvSummary(result));
+  std::optional<InputFile> legendFile;
+  if (settings.posterior) {
+    const std::vector<std::string> legend = legendOf(options.peoplePath, inputs, legendFile);
+    for (auto& [key, type] : types)
+      if (key >= 1 && static_cast<std::size_t>(key) <= legend.size())
+        type.label = legend[static_cast<std::size_t>(key - 1)];
+  }
+  std::vector<std::pair<std::string, std::string>> outputs = {
+      {options.outputPath, cvReport(result, description, types)}};
+  if (!options.curvePath.empty()) outputs.push_back({options.curvePath, curveTable(result)});
+  if (!options.htmlPath.empty())
+    outputs.push_back(
+        {options.htmlPath,
+         curvePage(curvePageData(result, "Typing accuracy: " + options.peoplePath,
+                                 "tagsnp-type " + description.settings))});
+  writeOutputs(outputs, inputs);
+  reporter.say(cvSummary(result, settings.posterior));
   return ExitStatus::kOk;
 }
 

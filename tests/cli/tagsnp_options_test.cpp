@@ -89,7 +89,7 @@ std::vector<OptionCase> optionCases() {
        {},
        2,
        std::nullopt,
-       "need --method greedy or --method minimal",
+       "--min-separation: needs --method greedy or --method minimal",
        ""},
       {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "usage: tagsnp", ""},
       {"bad_separation",

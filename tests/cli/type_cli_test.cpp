@@ -65,7 +65,8 @@ class TypeCli : public ::testing::Test {
 };
 
 TEST_F(TypeCli, TypesHaplotypesAndScoresThoseOfAKnownType) {
-  const RunResult result = type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt"});
+  const RunResult result =
+      type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt", "--model", "consensus"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, kHaplotypeCalls);
   EXPECT_EQ(result.err,
@@ -75,7 +76,8 @@ TEST_F(TypeCli, TypesHaplotypesAndScoresThoseOfAKnownType) {
   // One disagreement allowed: GTT is one away from both 2 and 3.
   writeFile(dir_ / "tags.txt", "c4\n\nc1\r\nc2\n");  // a plain list, in any order
   const RunResult tolerant = type({"--tags", "tags.txt", "--haplotypes", "haplotypes.txt",
-                                   "--max-mismatch", "1", "-o", "calls.tsv", "-q"});
+                                   "--max-mismatch", "1", "-o", "calls.tsv", "-q", "--model",
+                                   "consensus"});
   ASSERT_EQ(tolerant.status, 0) << tolerant.err;
   EXPECT_EQ(tolerant.err, "");
   EXPECT_EQ(readFile(dir_ / "calls.tsv"),
@@ -96,16 +98,19 @@ TEST_F(TypeCli, ALabelHoldingTheTableSeparatorsIsWrittenAsItsNumber) {
        at = people.find("\n3\t", at + 1))
     people.replace(at + 1, 1, "3/4");
   writeFile(dir_ / "people.txt", people);
-  const RunResult haploid = type({"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt", "-q"});
+  const RunResult haploid = type(
+      {"--tags", "tagSNP.out", "--haplotypes", "haplotypes.txt", "-q", "--model", "consensus"});
   ASSERT_EQ(haploid.status, 0) << haploid.err;
   EXPECT_EQ(haploid.out, kHaplotypeCalls);
-  const RunResult diploid = type({"--tags", "tagSNP.out", "--vcf", "samples.vcf", "-q"});
+  const RunResult diploid =
+      type({"--tags", "tagSNP.out", "--vcf", "samples.vcf", "-q", "--model", "consensus"});
   ASSERT_EQ(diploid.status, 0) << diploid.err;
   EXPECT_NE(diploid.out.find("P2\t1/3\tunique\t1/3\t0\n"), std::string::npos) << diploid.out;
 }
 
 TEST_F(TypeCli, TypesUnphasedDiploidsFromAVcf) {
-  const RunResult result = type({"--tags", "tagSNP.out", "--vcf", "samples.vcf"});
+  const RunResult result =
+      type({"--tags", "tagSNP.out", "--vcf", "samples.vcf", "--model", "consensus"});
   ASSERT_EQ(result.status, 0) << result.err;
   // P1 homozygous, P2 heterozygous, P3 heterozygous where type 2 is
   // masked, P4 with c1 and c2 not called.
@@ -119,7 +124,8 @@ TEST_F(TypeCli, TypesUnphasedDiploidsFromAVcf) {
             "tagsnp-type: 4 diploid samples typed at 3 tag SNPs: 3 unique, 1 ambiguous, 0 none\n");
   // A tag no record names counts as not called, with a warning.
   writeFile(dir_ / "tags.txt", "c0\nc1\nc2\nc4\n");
-  const RunResult missing = type({"--tags", "tags.txt", "--vcf", "samples.vcf"});
+  const RunResult missing =
+      type({"--tags", "tags.txt", "--vcf", "samples.vcf", "--model", "consensus"});
   ASSERT_EQ(missing.status, 0) << missing.err;
   EXPECT_NE(missing.err.find("tagsnp-type: warning: samples.vcf: 1 tag SNPs are in no record and "
                              "count as not called: c0\n"),
@@ -190,7 +196,24 @@ TEST_F(TypeCli, UsageErrors) {
       {{"--cv", "5", "--tags", "tagSNP.out"}, "--tags, --haplotypes and --vcf: type given samples"},
       {{"--cv", "1"}, "--cv: '1' is out of range (2 to 1000)"},
       {{"--cv", "five"}, "--cv: 'five' is not a number"},
-      {{"--cv", "5", "--min-separation", "2"}, "need --method greedy or --method minimal"},
+      {{"--cv", "5", "--min-separation", "2"},
+       "--min-separation: needs --method greedy or --method minimal"},
+      {{"--cv", "5", "--method", "typing", "--min-separation", "2"},
+       "--min-separation: needs --method greedy or --method minimal"},
+      {{"--cv", "5", "--include", "names.txt"},
+       "--include and --exclude: need --method greedy, minimal or typing"},
+      {{"--cv", "5", "--max-tags", "4"}, "--max-tags: needs --method typing"},
+      {{"--cv", "5", "--model", "consensus", "--min-posterior", "0.9"},
+       "--min-posterior: needs --model posterior"},
+      {{"--cv", "5", "--model", "consensus", "--curve", "c.tsv"}, "--curve: needs --model posterior"},
+      {{"--cv", "5", "--max-mismatch", "1"}, "--max-mismatch: needs --model consensus"},
+      {{"--tags", "tagSNP.out", "--vcf", "samples.vcf", "--curve", "c.tsv"}, "--curve: needs --cv K"},
+      {{"--tags", "tagSNP.out", "--vcf", "samples.vcf", "--max-tags", "3"},
+       "--max-tags: needs --cv K"},
+      {{"--cv", "5", "--sizes", "2,,4"}, "--sizes: '' is not a tag count"},
+      {{"--cv", "5", "--sizes", "0"}, "--sizes: '0' is not a tag count"},
+      {{"--cv", "5", "--error-rate", "0.6"}, "--error-rate: '0.6' is out of range"},
+      {{"--cv", "5", "--model", "best"}, "--model: best not in"},
       {{"--tags", "tagSNP.out", "--vcf", "samples.vcf", "--diploid"}, "--diploid: needs --cv K"},
       {{"--cv", "5", "--diploid"}, "--diploid: needs --method greedy or --method minimal"},
       {{"--cv", "5", "--min-agreement", "0.5"},
@@ -219,7 +242,8 @@ TEST(TypeCrossValidation, FiguresOfAHandWorkedPanel) {
   writeFile(dir / "people.txt",
             "1\tAAA\n1\tAAA\n1\tAAA\n1\tAAA\n2\tCCC\n2\tCCC\n2\tCCC\n2\tCCC\n3\tGGG\n");
   writeFile(dir / "names.txt", "c0\nc1\nc2\n");
-  const RunResult result = dir.run(kType, {"people.txt", "names.txt", "--cv", "2"});
+  const RunResult result =
+      dir.run(kType, {"people.txt", "names.txt", "--cv", "2", "--model", "consensus"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out,
             "# tagsnp-type --cv 2 --seed 1 --method prefix --min-agreement 1 --max-mismatch 0; "
@@ -257,7 +281,8 @@ TEST(TypeCrossValidation, DiploidTagsPerFold) {
             "1\tAAA\n1\tAAA\n1\tAAA\n1\tAAA\n2\tCCC\n2\tCCC\n2\tCCC\n2\tCCC\n3\tGGG\n");
   writeFile(dir / "names.txt", "c0\nc1\nc2\n");
   const RunResult result =
-      dir.run(kType, {"people.txt", "names.txt", "--cv", "2", "--method", "greedy", "--diploid"});
+      dir.run(kType, {"people.txt", "names.txt", "--cv", "2", "--method", "greedy", "--diploid",
+                      "--model", "consensus"});
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(
       result.out.starts_with("# tagsnp-type --cv 2 --seed 1 --method greedy "

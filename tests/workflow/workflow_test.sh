@@ -39,7 +39,7 @@ diff -u "$source_dir/tests/workflow/expected_summary.tsv" "$work/results/summary
 [[ -x $bin_dir/tagsnp-type ]] || { echo "no tagsnp-type in $bin_dir: cross-validation not tried"; exit 0; }
 write_config validated true
 run_workflow
-# Haplotypes and diploids correct unique, and the ceiling, as the typer
+# Haplotypes and diploids called right, and the ceiling, as the typer
 # gives them for each locus's panel.
 {
   printf 'locus\thaplotypes_correct_%%\tdiploids_correct_%%\tceiling_%%\n'
@@ -47,7 +47,7 @@ run_workflow
     "$bin_dir/tagsnp-type" "$work/results/panels/panel.$locus.people.txt" \
       "$work/results/panels/panel.$locus.names.txt" --cv 4 --method greedy --seed 1 -q |
       awk -F'\t' -v locus="$locus" '
-        $1 == "correct_unique" { hap = $3; dip = $5 }
+        $1 == "called_right" { hap = $3; dip = $5 }
         $1 == "ceiling_correct" { ceiling = $3 }
         END { print locus "\t" hap "\t" dip "\t" ceiling }'
   done

@@ -40,8 +40,9 @@ def read_accuracy(path):
         if len(fields) != len(names):
             break
         rows[fields[0]] = dict(zip(names, fields))
-    return [rows["correct_unique"]["haplotypes_%"], rows["correct_unique"]["diploids_%"],
-            rows["ceiling_correct"]["haplotypes_%"]]
+    # The posterior typer's calls made and right; the consensus typer's unique and right.
+    right = rows["called_right"] if "called_right" in rows else rows["correct_unique"]
+    return [right["haplotypes_%"], right["diploids_%"], rows["ceiling_correct"]["haplotypes_%"]]
 
 
 def locus_files(paths, locus, suffix):

@@ -1,0 +1,203 @@
+#include "type/posterior_report.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace tagsnp::type {
+namespace {
+
+std::string fixed(double value, int decimals) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+std::optional<double> percentOf(std::size_t part, std::size_t whole) {
+  if (whole == 0) return std::nullopt;
+  return 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+std::string percentText(std::optional<double> value) {
+  return value ? fixed(*value, 1) : "-";
+}
+
+// "0", "0.5", "0.95": a threshold as written on the command line.
+std::string thresholdText(double threshold) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", threshold);
+  return text;
+}
+
+struct ThresholdFigures {
+  std::size_t typed = 0;
+  std::size_t called = 0;
+  std::size_t right = 0;
+  std::size_t copiesRight = 0;
+};
+
+ThresholdFigures atThreshold(const std::vector<PosteriorOutcome>& outcomes, double threshold) {
+  ThresholdFigures figures;
+  for (const PosteriorOutcome& outcome : outcomes) {
+    ++figures.typed;
+    if (outcome.novel || outcome.posterior < threshold) continue;
+    ++figures.called;
+    figures.right += outcome.right;
+    figures.copiesRight += static_cast<std::size_t>(outcome.copiesRight);
+  }
+  return figures;
+}
+
+double meanTags(const SizeOutcomes& outcomes, std::size_t folds) {
+  return folds == 0 ? 0 : static_cast<double>(outcomes.tagsSum) / static_cast<double>(folds);
+}
+
+// The sizes of the curve: the asked-for ones, or the whole sets.
+std::vector<const SizeOutcomes*> curveSizes(const CvResult& result) {
+  std::vector<const SizeOutcomes*> sizes;
+  for (const SizeOutcomes& outcomes : result.sizes) sizes.push_back(&outcomes);
+  if (sizes.empty()) sizes.push_back(&result.whole);
+  return sizes;
+}
+
+struct Kind {
+  const char* name;
+  const std::vector<PosteriorOutcome> SizeOutcomes::*outcomes;
+};
+constexpr Kind kKinds[] = {{"haplotypes", &SizeOutcomes::haplotypes},
+                           {"people", &SizeOutcomes::people}};
+
+std::vector<ReliabilityBin> reliabilityBins(const CvResult& result) {
+  std::vector<ReliabilityBin> bins;
+  constexpr std::size_t kBins = std::size(kReliabilityEdges) - 1;
+  for (const Kind& kind : kKinds)
+    for (std::size_t b = 0; b < kBins; ++b) {
+      ReliabilityBin bin{kind.name, kReliabilityEdges[b], kReliabilityEdges[b + 1], 0, 0};
+      for (const PosteriorOutcome& outcome : result.whole.*kind.outcomes) {
+        const bool last = b + 1 == kBins;
+        if (outcome.novel || outcome.posterior < bin.low ||
+            (last ? outcome.posterior > bin.high : outcome.posterior >= bin.high))
+          continue;
+        ++bin.calls;
+        bin.right += outcome.right;
+      }
+      bins.push_back(bin);
+    }
+  return bins;
+}
+
+}  // namespace
+
+const char* statusName(PosteriorStatus status) {
+  switch (status) {
+    case PosteriorStatus::kCalled:
+      return "called";
+    case PosteriorStatus::kUncertain:
+      return "uncertain";
+    case PosteriorStatus::kNovel:
+      break;
+  }
+  return "novel";
+}
+
+std::string posteriorTable(const PosteriorModel& model, std::span<const std::string> samples,
+                           std::span<const PosteriorCall> calls, double minPosterior) {
+  std::string text = "sample\tcall\tstatus\tposterior\tcandidates\tposteriors\n";
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    const PosteriorCall& call = calls[s];
+    const PosteriorStatus status = call.status(minPosterior);
+    std::string candidates;
+    std::string posteriors;
+    for (const RankedType& ranked : call.ranked) {
+      const char* comma = candidates.empty() ? "" : ",";
+      candidates += comma + rankedText(model, ranked);
+      posteriors += comma + fixed(ranked.posterior, 4);
+    }
+    const bool none = call.ranked.empty();
+    text += samples[s] + "\t" +
+            (status == PosteriorStatus::kNovel || none ? "-"
+                                                       : rankedText(model, call.ranked.front())) +
+            "\t" + statusName(status) + "\t" +
+            (none ? "-" : fixed(call.ranked.front().posterior, 4)) + "\t" +
+            (none ? "-" : candidates) + "\t" + (none ? "-" : posteriors) + "\n";
+  }
+  return text;
+}
+
+std::string posteriorSummary(const PosteriorModel& model, std::size_t tagCount,
+                             const std::string& samplesWord, std::span<const PosteriorCall> calls,
+                             std::span<const std::vector<std::int64_t>> truths,
+                             double minPosterior) {
+  std::size_t byStatus[3] = {0, 0, 0};
+  std::size_t known = 0;
+  std::size_t right = 0;
+  std::size_t wrong = 0;
+  std::size_t knownUncertain = 0;
+  std::size_t knownNovel = 0;
+  for (std::size_t s = 0; s < calls.size(); ++s) {
+    const PosteriorStatus status = calls[s].status(minPosterior);
+    ++byStatus[static_cast<int>(status)];
+    if (truths[s].empty()) continue;
+    ++known;
+    knownUncertain += status == PosteriorStatus::kUncertain;
+    knownNovel += status == PosteriorStatus::kNovel;
+    if (status != PosteriorStatus::kCalled) continue;
+    const bool isRight = keysOf(model, calls[s].ranked.front()) == truths[s];
+    right += isRight;
+    wrong += !isRight;
+  }
+  std::string text = std::to_string(calls.size()) + " " + samplesWord + " typed at " +
+                     std::to_string(tagCount) + " tag SNPs: " + std::to_string(byStatus[0]) +
+                     " called, " + std::to_string(byStatus[1]) + " uncertain, " +
+                     std::to_string(byStatus[2]) + " novel\n";
+  if (known > 0)
+    text += std::to_string(known) + " of a type the panel holds: " + std::to_string(right) +
+            " called right, " + std::to_string(wrong) + " called wrong, " +
+            std::to_string(knownUncertain) + " uncertain, " + std::to_string(knownNovel) +
+            " novel\n";
+  return text;
+}
+
+std::string curveTable(const CvResult& result) {
+  std::string text = "tags\tkind\tmin_posterior\tcall_rate_%\taccuracy_%\tcorrect_of_all_%\n";
+  for (const CurvePoint& point : curvePageData(result, "", "").points)
+    text += fixed(point.tags, 1) + "\t" + point.kind + "\t" + thresholdText(point.minPosterior) +
+            "\t" + percentText(point.callRate) + "\t" + percentText(point.accuracy) + "\t" +
+            percentText(point.correctOfAll) + "\n";
+  return text;
+}
+
+std::string reliabilitySections(const CvResult& result) {
+  std::string text = "kind\tposterior_from\tposterior_to\tcalls\tright\tright_%\n";
+  for (const ReliabilityBin& bin : reliabilityBins(result))
+    text += bin.kind + "\t" + thresholdText(bin.low) + "\t" + thresholdText(bin.high) + "\t" +
+            std::to_string(bin.calls) + "\t" + std::to_string(bin.right) + "\t" +
+            percentText(percentOf(bin.right, bin.calls)) + "\n";
+  text += "\nmin_posterior\tpeople_called\tcall_rate_%\tcopies_right_%\tpeople_right_%\n";
+  for (double threshold : kCurveThresholds) {
+    const ThresholdFigures figures = atThreshold(result.whole.people, threshold);
+    text += thresholdText(threshold) + "\t" + std::to_string(figures.called) + "\t" +
+            percentText(percentOf(figures.called, figures.typed)) + "\t" +
+            percentText(percentOf(figures.copiesRight, 2 * figures.called)) + "\t" +
+            percentText(percentOf(figures.right, figures.called)) + "\n";
+  }
+  return text;
+}
+
+CurvePageData curvePageData(const CvResult& result, std::string title, std::string settings) {
+  CurvePageData data;
+  data.title = std::move(title);
+  data.settings = std::move(settings);
+  for (const SizeOutcomes* outcomes : curveSizes(result))
+    for (const Kind& kind : kKinds)
+      for (double threshold : kCurveThresholds) {
+        const ThresholdFigures figures = atThreshold(outcomes->*kind.outcomes, threshold);
+        data.points.push_back({meanTags(*outcomes, result.folds.size()), kind.name, threshold,
+                               percentOf(figures.called, figures.typed),
+                               percentOf(figures.right, figures.called),
+                               percentOf(figures.right, figures.typed)});
+      }
+  data.reliability = reliabilityBins(result);
+  return data;
+}
+
+}  // namespace tagsnp::type

@@ -1,0 +1,172 @@
+#include "type/posterior.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "type/panel_model.h"
+
+namespace tagsnp::type {
+namespace {
+
+// Rows whose text lives as long as the builder.
+class Rows {
+ public:
+  Rows& add(std::int64_t key, std::string haplotype, int copies = 1) {
+    for (int i = 0; i < copies; ++i) {
+      labels_.push_back(std::to_string(key));
+      haplotypes_.push_back(haplotype);
+      PersonRecord row;
+      row.typeKey = key;
+      row.typeLabel = labels_.back();
+      row.haplotype = haplotypes_.back();
+      row.line = rows_.size() + 1;
+      rows_.push_back(row);
+    }
+    return *this;
+  }
+  const PeopleTable& rows() const { return rows_; }
+
+ private:
+  std::deque<std::string> labels_;
+  std::deque<std::string> haplotypes_;
+  PeopleTable rows_;
+};
+
+// The call as "LABEL:POSTERIOR" rounded to 1e-6, best first.
+std::vector<std::string> shown(const PosteriorModel& model, const PosteriorCall& call) {
+  std::vector<std::string> texts;
+  for (const RankedType& ranked : call.ranked) {
+    char posterior[32];
+    std::snprintf(posterior, sizeof posterior, "%.6f", ranked.posterior);
+    texts.push_back(rankedText(model, ranked) + ":" + posterior);
+  }
+  return texts;
+}
+
+// Types 1: AA x2; 2: AC, CC; 3: CC. e = 0.1, both tags.
+PeopleTable threeTypes(Rows& rows) {
+  return rows.add(1, "AA", 2).add(2, "AC").add(2, "CC").add(3, "CC").rows();
+}
+
+TEST(PosteriorModel, HaplotypePosteriorsByHand) {
+  Rows rows;
+  const PosteriorModel model = posteriorModelOf(threeTypes(rows), std::vector<int>{0, 1}, 0.1);
+  EXPECT_EQ(model.patterns, (std::vector<std::string>{"AA", "AC", "CC", "CC"}));
+  // n_t P(AC | t): 1: 2 (.9)(.1) = .18; 2: (.9)(.9) + (.1)(.9) = .90;
+  // 3: .09; of 1.17: .153846, .769231, .076923.
+  const PosteriorCall call = posteriorHaplotype(model, "AC");
+  EXPECT_EQ(shown(model, call),
+            (std::vector<std::string>{"2:0.769231", "1:0.153846", "3:0.076923"}));
+  EXPECT_NEAR(call.logLikelihood, std::log(1.17 / 5), 1e-12);
+  EXPECT_FALSE(call.novel);
+  // A tag not called contributes 1: at the second tag alone, A fits type 1
+  // (2 x .9) against types 2 (.1 + .1) and 3 (.1): 1.8 / 2.1.
+  EXPECT_EQ(shown(model, posteriorHaplotype(model, "-A")),
+            (std::vector<std::string>{"1:0.857143", "2:0.095238", "3:0.047619"}));
+}
+
+TEST(PosteriorModel, DiploidPosteriorsByHand) {
+  Rows rows;
+  const PosteriorModel model = posteriorModelOf(threeTypes(rows), std::vector<int>{0, 1}, 0.1);
+  // Genotype A/C at both tags. Per tag and pattern alleles (x, y): AA .18,
+  // AC .82, CC .18 (both orders of the heterozygote summed). Pattern pairs,
+  // weighted c_p c_q, doubled for p != q: {1,1} 4(.0324); {1,2} 4(.1476) +
+  // 4(.6724) = 3.28; {1,3} 4(.6724) = 2.6896; {2,2} .0324 + 2(.1476) +
+  // .0324 = .36; {2,3} 2(.1476) + 2(.0324) = .36; {3,3} .0324. Of 6.8516.
+  const std::vector<Genotype> heterozygous = {{'A', 'C'}, {'C', 'A'}};
+  const PosteriorCall call = posteriorDiploid(model, heterozygous);
+  ASSERT_EQ(call.ranked.size(), kRankedKept);
+  EXPECT_EQ(shown(model, call)[0], "1/2:0.478720");
+  EXPECT_EQ(shown(model, call)[1], "1/3:0.392551");
+  EXPECT_NEAR(call.ranked[2].posterior, 0.36 / 6.8516, 1e-9);
+  EXPECT_NEAR(call.logLikelihood, std::log(6.8516 / 25), 1e-12);
+  // The batch gives the same calls, on any number of threads, with
+  // repeated genotypes scored once; a tag not called at all is not used.
+  const std::vector<std::vector<Genotype>> samples = {
+      heterozygous, {{'C', 'C'}, {'-', '-'}}, heterozygous, {{'C', 'C'}, {'C', '-'}}};
+  for (std::size_t threads : {1u, 3u}) {
+    const std::vector<PosteriorCall> calls = posteriorDiploids(model, samples, threads);
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(shown(model, calls[0]), shown(model, call));
+    EXPECT_EQ(shown(model, calls[2]), shown(model, call));
+    EXPECT_EQ(shown(model, calls[1]), shown(model, calls[3]));
+    EXPECT_EQ(shown(model, calls[1]), shown(model, posteriorDiploid(model, samples[1])));
+  }
+}
+
+// Type 1 has 20 members; one stray member at each of the three columns
+// carries type 11's allele G. Unanimous consensus masks type 1 at all
+// three, so the consensus typer cannot tell a type-11 haplotype from type 1;
+// the frequencies can.
+TEST(PosteriorModel, AStrayMemberDoesNotHideTheLargeTypeFromItsSubtype) {
+  Rows rows;
+  rows.add(1, "AAA", 17).add(1, "GAA").add(1, "AGA").add(1, "AAG").add(11, "GGG", 2);
+  const std::vector<int> tags = {0, 1, 2};
+  const std::string text = [&] {
+    std::string people;
+    for (const PersonRecord& row : rows.rows())
+      people += std::string(row.typeLabel) + "\t" + std::string(row.haplotype) + "\n";
+    return people;
+  }();
+  const InputFile people{"people.txt", std::vector<char>(text.begin(), text.end()), {}};
+  const InputFile names{"names.txt", {'a', '\n', 'b', '\n', 'c', '\n'}, {}};
+  RunTables tables;
+  runPanel(people, names, 1.0, tables);
+  const TypeModel consensus = modelAt(tables, tags);
+  EXPECT_EQ(typeHaplotype(consensus, "GGG", 0).status(), CallStatus::kAmbiguous);
+
+  const PosteriorModel model = posteriorModelOf(rows.rows(), tags, kDefaultErrorRate);
+  const PosteriorCall subtype = posteriorHaplotype(model, "GGG");
+  const PosteriorCall large = posteriorHaplotype(model, "AAA");
+  EXPECT_EQ(rankedText(model, subtype.ranked[0]), "11");
+  EXPECT_GE(subtype.ranked[0].posterior, 0.95);
+  EXPECT_EQ(rankedText(model, large.ranked[0]), "1");
+  EXPECT_GE(large.ranked[0].posterior, 0.95);
+  EXPECT_EQ(subtype.status(kDefaultMinPosterior), PosteriorStatus::kCalled);
+  // And a person carrying one of each.
+  const PosteriorCall person =
+      posteriorDiploid(model, std::vector<Genotype>{{'A', 'G'}, {'G', 'A'}, {'A', 'G'}});
+  EXPECT_EQ(rankedText(model, person.ranked[0]), "1/11");
+  EXPECT_GE(person.ranked[0].posterior, 0.95);
+}
+
+TEST(PosteriorModel, AHaplotypeUnlikeEveryTypeIsNovel) {
+  Rows rows;
+  rows.add(1, "AAAAAA", 3).add(2, "CCCCCC", 3).add(3, "AAACCC");
+  const PosteriorModel model =
+      posteriorModelOf(rows.rows(), std::vector<int>{0, 1, 2, 3, 4, 5}, kDefaultErrorRate);
+  // The lowest leave-one-out likelihood is type 3's lone member's, three
+  // mismatches from the six others. CACACA is three from those six and
+  // four from AAACCC: less likely than anything the panel holds.
+  EXPECT_FALSE(posteriorHaplotype(model, "AAAAAA").novel);
+  EXPECT_FALSE(posteriorHaplotype(model, "AAACCC").novel);
+  const PosteriorCall novel = posteriorHaplotype(model, "CACACA");
+  EXPECT_TRUE(novel.novel);
+  EXPECT_EQ(novel.status(0), PosteriorStatus::kNovel);
+  EXPECT_EQ(posteriorHaplotype(model, "AAAAAC").status(kDefaultMinPosterior),
+            PosteriorStatus::kCalled);
+  // A person with two panel haplotypes is not novel; one with a novel
+  // haplotype is.
+  const auto genotypeOf = [](const std::string& x, const std::string& y) {
+    std::vector<Genotype> genotypes;
+    for (std::size_t k = 0; k < x.size(); ++k) genotypes.push_back({x[k], y[k]});
+    return genotypes;
+  };
+  EXPECT_FALSE(posteriorDiploid(model, genotypeOf("AAAAAA", "CCCCCC")).novel);
+  EXPECT_TRUE(posteriorDiploid(model, genotypeOf("CACACA", "CACACA")).novel);
+}
+
+TEST(PosteriorModel, LegendLabelsReplaceNumbersButNotSeparators) {
+  std::vector<std::string> labels = {"1", "2", "3", "9"};
+  useLegendLabels(labels, std::vector<std::int64_t>{1, 2, 3, 9},
+                  std::vector<std::string>{"A*02:01", "A*24:02", "B,1"});
+  EXPECT_EQ(labels, (std::vector<std::string>{"A*02:01", "A*24:02", "3", "9"}));
+}
+
+}  // namespace
+}  // namespace tagsnp::type
