@@ -24,7 +24,7 @@ constexpr char kNoAllele = '-';
 constexpr double kMemoryLimit = 2.0 * 1024 * 1024 * 1024;
 // Rows scored together: each allele code read serves all of them, and their
 // bins make independent chains of additions.
-constexpr std::size_t kBlockRows = 4;
+constexpr std::size_t kBlockRows = 8;
 // Kernel rows a thread updates at a time after a pick.
 constexpr std::size_t kRowsPerPart = 64;
 // An allele code is a byte; the missing code follows the alleles.
@@ -120,6 +120,11 @@ class TypingModel {
   double combine(const double* bins, std::size_t missing, std::size_t own) const;
   template <std::size_t B>
   double blockScore(const Block& block, std::size_t slot, Bins& bins) const;
+  // blockScore<B> for B = 1 .. kBlockRows.
+  template <std::size_t... B>
+  static constexpr auto blockScores(std::index_sequence<B...>) {
+    return std::array{&TypingModel::blockScore<B + 1>...};
+  }
 
   double error_;
   double negligible_;             // kernel entries below this (scaled) are dropped
@@ -346,16 +351,12 @@ std::vector<double> TypingModel::objectives(const std::vector<std::size_t>& slot
   std::vector<double> result(slots.size(), 0.0);
   const std::size_t parts = (slots.size() + chunk - 1) / chunk;
   team.forEachPart(parts, [&](std::size_t part) {
+    static constexpr auto kBlockScores = blockScores(std::make_index_sequence<kBlockRows>());
     Bins bins;
     const std::size_t first = part * chunk, last = std::min(slots.size(), first + chunk);
     for (const Block& block : blocks_)
       for (std::size_t s = first; s < last; ++s) {
-        switch (block.count) {
-          case 1: result[s] += blockScore<1>(block, slots[s], bins); break;
-          case 2: result[s] += blockScore<2>(block, slots[s], bins); break;
-          case 3: result[s] += blockScore<3>(block, slots[s], bins); break;
-          default: result[s] += blockScore<4>(block, slots[s], bins); break;
-        }
+        result[s] += (this->*kBlockScores[block.count - 1])(block, slots[s], bins);
       }
     for (std::size_t s = first; s < last; ++s) result[s] /= scoredWeight_;
   });
