@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Will the tags type a new sample? Cross-validated typing accuracy of the
-# three selection methods on the chr20 example, as a markdown table.
+# selection methods on the chr20 example (and Debian's shapeit4 example
+# panel, where installed), as markdown tables: the consensus typer, the
+# posterior typer, and the posterior typer's curve over tag counts.
 #
 #   bench/accuracy.sh [BUILD_DIR]
 #
@@ -20,7 +22,15 @@
 # "20:1998000-2002000 20:1996000-2004000"), ACCURACY_SEED the seed (default
 # 1), ACCURACY_FOLDS the values of K (default "5 10"), ACCURACY_PANEL_OPTIONS
 # the tagsnp-panel options of every panel (default "--snps-only": the assays
-# genotype SNPs).
+# genotype SNPs), ACCURACY_SIZES the tag counts of the curve (default
+# "2,4,6,8,12,16,20"), ACCURACY_THREADS the typer's threads (default 4).
+#
+# The posterior table gives, at posterior thresholds 0.5 and 0.8, the share
+# of samples called, the share of the calls that are right and the share of
+# all samples called right, and the share of calls with a posterior of 0.95
+# or more that are right (calibration). "typing --max-tags 12" caps the
+# typing method at 12 tags. The curve is the last core panel's
+# (shapeit4-core where installed), for greedy's and typing's tags.
 set -euo pipefail
 
 program=bench/accuracy.sh
@@ -30,6 +40,8 @@ cores=${ACCURACY_CORES:-20:1998000-2002000 20:1996000-2004000}
 seed=${ACCURACY_SEED:-1}
 folds=${ACCURACY_FOLDS:-5 10}
 read -r -a panel_options <<<"${ACCURACY_PANEL_OPTIONS---snps-only}"
+sizes=${ACCURACY_SIZES:-2,4,6,8,12,16,20}
+threads=${ACCURACY_THREADS:-4}
 vcf=$root/examples/chr20.vcf
 
 missing=()
@@ -79,6 +91,7 @@ describe() {
 }
 echo "Seed $seed, $(nproc) cores, panels made with: ${panel_options[*]:-(no options)}."
 names=()
+declare -A seconds
 for core in $cores; do
   name=${core//,/}
   make_panels "$core" "$work/$name" "$vcf" "${panel_options[@]}"
@@ -94,6 +107,8 @@ if [[ -f $shapeit && -z ${ACCURACY_NO_SHAPEIT:-} ]]; then
 fi
 for name in "${names[@]}"; do describe "$work/$name"; done
 echo
+echo "The consensus typer (--model consensus):"
+echo
 echo "| panel | method | K | F | tags per fold | haplotypes correct % | diploids correct % | haplotypes wrong % | diploids wrong % | haplotypes best % | diploids best % | ceiling haplotypes % | ceiling diploids % |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 for name in "${names[@]}"; do
@@ -101,7 +116,7 @@ for name in "${names[@]}"; do
     for k in $folds; do
       for f in 1 0.95 0.9; do
         "$typer" "$work/$name.people.txt" "$work/$name.names.txt" --cv "$k" --seed "$seed" \
-          --method "$method" --min-agreement "$f" -q >"$work/cv.tsv"
+          --method "$method" --min-agreement "$f" --model consensus -q >"$work/cv.tsv"
         awk -F'\t' -v row="| $name | $method | $k | $f" '
           /^fold\t/ { section = "folds"; next }
           /^outcome\t/ { section = "outcomes"; next }
@@ -119,3 +134,85 @@ for name in "${names[@]}"; do
     done
   done
 done
+
+# The posterior typer: the curve's rows at 0.5 and 0.8 and the reliability
+# of the calls at 0.95 or more.
+summarize_posterior() {
+  local row=$1 curve=$2 report=$3
+  awk -F'\t' -v row="$row" '
+    FNR == 1 { file++ }
+    file == 1 && FNR > 1 && ($3 == "0.5" || $3 == "0.8") {
+      tags = $1; key = $2 "@" $3; rate[key] = $4; right[key] = $5; all[key] = $6
+    }
+    file == 2 && /^kind\tposterior_from/ { section = 1; next }
+    file == 2 && /^$/ { section = 0 }
+    file == 2 && section && $2 >= 0.95 { calls[$1] += $4; good[$1] += $5 }
+    END {
+      printf "%s | %s", row, tags
+      for (k = 1; k <= 2; k++) {
+        kind = k == 1 ? "haplotypes" : "people"
+        for (t = 1; t <= 2; t++) {
+          key = kind "@" (t == 1 ? "0.5" : "0.8")
+          printf " | %s / %s / %s", rate[key], right[key], all[key]
+        }
+      }
+      for (k = 1; k <= 2; k++) {
+        kind = k == 1 ? "haplotypes" : "people"
+        printf " | %s", calls[kind] ? sprintf("%.1f (%d)", 100 * good[kind] / calls[kind], calls[kind]) : "-"
+      }
+      print " |"
+    }' "$curve" "$report"
+}
+echo
+echo "The posterior typer (the default): each cell is % called / % of the calls right /"
+echo "% of all called right, at a minimum posterior of 0.5 or 0.8; the last two columns are"
+echo "the % right of the calls with a posterior of 0.95 or more (and how many)."
+echo
+echo "| panel | method | K | tags per fold | haplotypes 0.5 | haplotypes 0.8 | people 0.5 | people 0.8 | haplotypes >= 0.95 right | people >= 0.95 right |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+for name in "${names[@]}"; do
+  for method in prefix greedy minimal typing "typing --max-tags 12"; do
+    read -r -a method_options <<<"$method"
+    for k in $folds; do
+      "$typer" "$work/$name.people.txt" "$work/$name.names.txt" --cv "$k" --seed "$seed" \
+        --method "${method_options[@]}" --threads "$threads" --curve "$work/curve.tsv" -q \
+        >"$work/cv.tsv"
+      summarize_posterior "| $name | $method | $k" "$work/curve.tsv" "$work/cv.tsv"
+    done
+  done
+done
+
+# The curve over tag counts of the last core panel, and how long it takes.
+last=
+for name in "${names[@]}"; do [[ $name == *-core ]] && last=$name; done
+k=${folds%% *}
+echo
+echo "The curve of $last ($k folds, seed $seed): % of all samples called right (% called)"
+echo "with the first N tags of each fold, at a minimum posterior of 0.5 and 0.8."
+echo
+for method in greedy typing; do
+  start=$(date +%s.%N)
+  "$typer" "$work/$last.people.txt" "$work/$last.names.txt" --cv "$k" --seed "$seed" \
+    --method "$method" --sizes "$sizes" --threads "$threads" --curve "$work/curve-$method.tsv" \
+    -q >/dev/null
+  end=$(date +%s.%N)
+  seconds[$method]=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
+done
+printf "| method | kind | threshold"
+awk -F'\t' 'FNR > 1 && !seen[$1]++ { printf " | %s tags", $1 }' "$work/curve-typing.tsv"
+echo " |"
+printf "|---|---|---"
+awk -F'\t' 'FNR > 1 && !seen[$1]++ { printf "|---" }' "$work/curve-typing.tsv"
+echo "|"
+for method in greedy typing; do
+  for kind in haplotypes people; do
+    for threshold in 0.5 0.8; do
+      awk -F'\t' -v method="$method" -v kind="$kind" -v threshold="$threshold" '
+        BEGIN { printf "| %s | %s | %s", method, kind, threshold }
+        $2 == kind && $3 == threshold { printf " | %s (%s)", $6, $4 }
+        END { print " |" }' "$work/curve-$method.tsv"
+    done
+  done
+done
+echo
+echo "The curve (--sizes $sizes, $threads threads) took ${seconds[greedy]} s for greedy and ${seconds[typing]} s for typing."

@@ -39,7 +39,11 @@ std::vector<int> typingColumns(const MethodOptions& options, const RunTables& ta
   settings.errorRate = options.errorRate;
   settings.maxTags = options.maxTags;
   settings.minGain = options.maxTags > 0 ? 0 : kTypingMinGain;
-  settings.include = options.include;
+  // An include list may name a SNP twice: it is taken once, where first named.
+  for (int column : options.include)
+    if (std::find(settings.include.begin(), settings.include.end(), column) ==
+        settings.include.end())
+      settings.include.push_back(column);
   settings.exclude = options.exclude;
   settings.threads = tables.threads;
   return chooseTagsForTyping(haplotypes, keys, settings);

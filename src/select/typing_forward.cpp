@@ -127,14 +127,14 @@ class TypingModel {
   }
 
   double error_;
-  double negligible_;             // kernel entries below this (scaled) are dropped
-  std::size_t units_ = 0;         // D
-  std::vector<double> weight_;    // copies of each unit
+  double negligible_;                             // kernel entries below this (scaled) are dropped
+  std::size_t units_ = 0;                         // D
+  std::vector<double> weight_;                    // copies of each unit
   std::vector<std::size_t> typeBegin_, typeEnd_;  // each unit's type's units
-  std::vector<std::uint8_t> codes_;     // slot-major allele codes of the units
-  std::vector<std::size_t> alleles_;    // alleles of each slot = its missing code
-  std::vector<std::size_t> rowUnit_;    // unit of each scored row
-  std::vector<double> kernel_;          // scored rows x units
+  std::vector<std::uint8_t> codes_;               // slot-major allele codes of the units
+  std::vector<std::size_t> alleles_;              // alleles of each slot = its missing code
+  std::vector<std::size_t> rowUnit_;              // unit of each scored row
+  std::vector<double> kernel_;                    // scored rows x units
   std::vector<int> sameExponent_, otherExponent_;
   std::vector<Block> blocks_;
   double scoredWeight_ = 0;
@@ -187,9 +187,9 @@ TypingModel::TypingModel(const std::vector<std::string_view>& rows,
     }
   }
 
-  const double bytes = static_cast<double>(rowUnit_.size()) * static_cast<double>(units_) *
-                           sizeof(double) +
-                       static_cast<double>(units_) * static_cast<double>(columns.size());
+  const double bytes =
+      static_cast<double>(rowUnit_.size()) * static_cast<double>(units_) * sizeof(double) +
+      static_cast<double>(units_) * static_cast<double>(columns.size());
   if (bytes > kMemoryLimit) {
     std::ostringstream text;
     text << "choosing tags for typing would need about " << std::llround(bytes / (1024 * 1024))
@@ -204,7 +204,8 @@ TypingModel::TypingModel(const std::vector<std::string_view>& rows,
   alleles_.resize(columns.size());
   for (std::size_t k = 0; k < columns.size(); ++k) {
     std::array<bool, kCodes> seen{};
-    for (std::size_t r : representative) seen[static_cast<unsigned char>(rows[r][columns[k]])] = true;
+    for (std::size_t r : representative)
+      seen[static_cast<unsigned char>(rows[r][columns[k]])] = true;
     std::array<std::uint8_t, kCodes> codeOf{};
     std::size_t alleles = 0;
     for (std::size_t ch = 0; ch < kCodes; ++ch)
@@ -287,8 +288,7 @@ double TypingModel::objective() const {
     for (std::size_t j = 0; j < begin; ++j) other += entries[j];
     for (std::size_t j = begin; j < end; ++j) same += entries[j];
     for (std::size_t j = end; j < units_; ++j) other += entries[j];
-    sum += weight_[rowUnit_[r]] *
-           logShare(same, other, otherExponent_[r] - sameExponent_[r]);
+    sum += weight_[rowUnit_[r]] * logShare(same, other, otherExponent_[r] - sameExponent_[r]);
   }
   return sum / scoredWeight_;
 }
@@ -395,8 +395,8 @@ std::vector<int> chooseTagsForTyping(std::span<const std::string_view> haplotype
   for (std::string_view row : rows)
     for (std::size_t c = 0; c < length; ++c) varies[c] |= row[c] != rows.front()[c];
   std::vector<int> columns(settings.include.begin(), settings.include.end());
-  std::vector<int> candidates;          // column of each open candidate
-  std::vector<std::size_t> slots;       // its slot in the model
+  std::vector<int> candidates;     // column of each open candidate
+  std::vector<std::size_t> slots;  // its slot in the model
   for (std::size_t c = 0; c < length; ++c)
     if (state[c] == kOpen && varies[c]) {
       candidates.push_back(static_cast<int>(c));

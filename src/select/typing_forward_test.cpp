@@ -2,6 +2,8 @@
 // computed directly: a hand-worked panel, each pick checked against every
 // column on random panels, brute-force pairs, the settings, and panels
 // built to catch scaling and consensus faults.
+#include "select/typing_forward.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "select/typing_forward.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp {
@@ -68,8 +69,10 @@ Panel randomPanel(std::mt19937& random, std::size_t n, std::size_t length, int t
     std::string row = prototypes[t];
     for (std::size_t c = 1; c < length; ++c) {
       const double roll = unit(random);
-      if (roll < 0.05) row[c] = '-';
-      else if (roll < 0.25) row[c] = alphabet[allele(random)];
+      if (roll < 0.05)
+        row[c] = '-';
+      else if (roll < 0.25)
+        row[c] = alphabet[allele(random)];
     }
     panel.rows.push_back(row);
     panel.keys.push_back(100 + t);
@@ -141,17 +144,14 @@ TEST(TypingForwardObjective, MatchesHandWorkedPanel) {
       //   h0: same h1 .9 + h2 .1 = 1; others h3 .1 + h4 1 + h5 .9: 1/3; h1 alike.
       //   h2: same .1 + .1 = .2; others .9 + 1 + .1: .2/2.2.
       //   h3: same h4 1; others .1 + .1 + .9 + .1: 1/2.2.  h4: all 1: 1/5.
-      {{1},
-       (2 * std::log(1.0 / 3) + std::log(0.2 / 2.2) + std::log(1 / 2.2) + std::log(0.2)) / 5},
+      {{1}, (2 * std::log(1.0 / 3) + std::log(0.2 / 2.2) + std::log(1 / 2.2) + std::log(0.2)) / 5},
       // Both columns, K = product:
       //   h0: same h1 .81 + h2 .09 = .9; others h3 .01 + h4 .1 + h5 .09: .9/1.1; h1 alike.
       //   h2: same .09 + .09 = .18; others h3 .09 + h4 .1 + h5 .01: .18/.38.
       //   h3: same h4 .9; others .01 + .01 + .09 + h5 .09: .9/1.1.
       //   h4: same h3 .9; others .1 + .1 + .1 + h5 .9: .9/2.1.
-      {{0, 1},
-       (3 * std::log(0.9 / 1.1) + std::log(0.18 / 0.38) + std::log(0.9 / 2.1)) / 5},
-      {{1, 0},
-       (3 * std::log(0.9 / 1.1) + std::log(0.18 / 0.38) + std::log(0.9 / 2.1)) / 5},
+      {{0, 1}, (3 * std::log(0.9 / 1.1) + std::log(0.18 / 0.38) + std::log(0.9 / 2.1)) / 5},
+      {{1, 0}, (3 * std::log(0.9 / 1.1) + std::log(0.18 / 0.38) + std::log(0.9 / 2.1)) / 5},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(objective(panel, c.tags, 0.1), c.expected, 1e-12) << c.tags.size() << " tags";
@@ -210,8 +210,7 @@ TEST(TypingForwardSelection, FirstPickIsBestSingleAndPairIsBruteForceBest) {
     }
   check(built, true);
   // The two bits tie as the first pick; the tie goes to the lower column.
-  EXPECT_EQ(choose(built, settingsWhere([](auto& s) { s.maxTags = 2; })),
-            (std::vector<int>{0, 1}));
+  EXPECT_EQ(choose(built, settingsWhere([](auto& s) { s.maxTags = 2; })), (std::vector<int>{0, 1}));
 
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -245,9 +244,9 @@ TEST(TypingForwardSettings, IncludeExcludeCapsAndThreadsDoWhatTheySay) {
   EXPECT_EQ(withInclude.size(), 4u);
   expectForwardByDirectObjective(panel, include, withInclude);
   EXPECT_EQ(choose(panel, settingsWhere([](auto& s) {
-              s.maxTags = 1;
-              s.include = {5, 3};
-            })),
+                     s.maxTags = 1;
+                     s.include = {5, 3};
+                   })),
             (std::vector<int>{5, 3}));
 
   const TypingForwardSettings exclude = settingsWhere([&](auto& s) {
@@ -255,8 +254,7 @@ TEST(TypingForwardSettings, IncludeExcludeCapsAndThreadsDoWhatTheySay) {
     s.exclude = {plain[0], plain[1]};
   });
   const std::vector<int> withExclude = choose(panel, exclude);
-  for (int c : exclude.exclude)
-    EXPECT_EQ(std::count(withExclude.begin(), withExclude.end(), c), 0);
+  for (int c : exclude.exclude) EXPECT_EQ(std::count(withExclude.begin(), withExclude.end(), c), 0);
   expectForwardByDirectObjective(panel, exclude, withExclude);
 }
 
@@ -272,10 +270,15 @@ TEST(TypingForwardSettings, BadInputThrowsError) {
       {"include range", [&] { run([](auto& s) { s.include = {2}; }); }},
       {"exclude range", [&] { run([](auto& s) { s.exclude = {-1}; }); }},
       {"both", [&] { run([](auto& s) { s.include = s.exclude = {1}; }); }},
-      {"twice", [&] { run([](auto& s) { s.include = {1, 1}; }); }},
+      {"twice", [&] { run([](auto& s) {
+                        s.include = {1, 1};
+                      }); }},
       {"rate 0", [&] { run([](auto& s) { s.errorRate = 0; }); }},
       {"rate 1", [&] { run([](auto& s) { s.errorRate = 1; }); }},
-      {"tag range", [&] { objective(panel, {0, 2}, 0.02); }},
+      {"tag range",
+       [&] {
+         objective(panel, {0, 2}, 0.02);
+       }},
       {"direct rate", [&] { objective(panel, {0}, -0.5); }},
   };
   for (const auto& [name, call] : cases) EXPECT_THROW(call(), Error) << name;

@@ -226,9 +226,9 @@ class DiploidScorer {
     values_.clear();
     const double logTwo = std::log(2.0);
     for (std::size_t p = 0; p < units; ++p) {
-      const std::uint8_t* x = &coded_.codes[p * tags];
+      const std::uint8_t* x = coded_.codes.data() + p * tags;
       for (std::size_t q = p; q < units; ++q) {
-        const std::uint8_t* y = &coded_.codes[q * tags];
+        const std::uint8_t* y = coded_.codes.data() + q * tags;
         double sum = logCounts_[p] + logCounts_[q] + (p == q ? 0 : logTwo);
         for (std::size_t k = 0; k < tags; ++k)
           sum += table_[coded_.offset[k] + x[k] * sides_[k] + y[k]];

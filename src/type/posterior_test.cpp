@@ -99,6 +99,17 @@ TEST(PosteriorModel, DiploidPosteriorsByHand) {
   }
 }
 
+TEST(PosteriorModel, WithNoTagsThePosteriorsAreTheFrequencies) {
+  Rows rows;
+  const PosteriorModel model = posteriorModelOf(threeTypes(rows), std::vector<int>{}, 0.1);
+  EXPECT_EQ(shown(model, posteriorHaplotype(model, "")),
+            (std::vector<std::string>{"1:0.400000", "2:0.400000", "3:0.200000"}));
+  // Random mating: {1,2} 2(.4)(.4); {1,1}, {2,2}, {1,3}, {2,3} .16 each.
+  const PosteriorCall person = posteriorDiploid(model, std::vector<Genotype>{});
+  EXPECT_EQ(shown(model, person)[0], "1/2:0.320000");
+  EXPECT_NEAR(person.ranked[1].posterior, 0.16, 1e-12);
+}
+
 // Type 1 has 20 members; one stray member at each of the three columns
 // carries type 11's allele G. Unanimous consensus masks type 1 at all
 // three, so the consensus typer cannot tell a type-11 haplotype from type 1;
