@@ -188,7 +188,8 @@ for name in "${names[@]}"; do [[ $name == *-core ]] && last=$name; done
 k=${folds%% *}
 echo
 echo "The curve of $last ($k folds, seed $seed): % of all samples called right (% called)"
-echo "with the first N tags of each fold, at a minimum posterior of 0.5 and 0.8."
+echo "with the first N tags of each fold (all of them where a fold has fewer), at a"
+echo "minimum posterior of 0.5 and 0.8."
 echo
 for method in greedy typing; do
   start=$(date +%s.%N)
@@ -199,10 +200,10 @@ for method in greedy typing; do
   seconds[$method]=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }')
 done
 printf "| method | kind | threshold"
-awk -F'\t' 'FNR > 1 && !seen[$1]++ { printf " | %s tags", $1 }' "$work/curve-typing.tsv"
+for size in ${sizes//,/ }; do printf " | first %s" "$size"; done
 echo " |"
 printf "|---|---|---"
-awk -F'\t' 'FNR > 1 && !seen[$1]++ { printf "|---" }' "$work/curve-typing.tsv"
+for size in ${sizes//,/ }; do printf "|---"; done
 echo "|"
 for method in greedy typing; do
   for kind in haplotypes people; do
