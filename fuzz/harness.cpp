@@ -7,7 +7,7 @@
 #include "io.h"
 #include "pairs.h"
 #include "pipeline.h"
-#include "select/pairs_report.h"
+#include "outputs/pairs_report.h"
 #include "select/tag_choice.h"
 #include "support/unit_builders.h"
 

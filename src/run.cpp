@@ -9,12 +9,12 @@
 #include <iostream>
 #include <optional>
 
-#include "outputs/panel_sidecars.h"
+#include "shared/panel_files.h"
 #include "pipeline.h"
-#include "select/diplotype_list.h"
-#include "select/diplotype_report.h"
-#include "select/pairs_report.h"
-#include "select/snp_lists.h"
+#include "inputs/diplotype_list.h"
+#include "outputs/diplotype_report.h"
+#include "outputs/pairs_report.h"
+#include "inputs/snp_lists.h"
 #include "shared/output_file.h"
 #include "shared/parallel.h"
 
@@ -165,7 +165,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   const auto places =
       placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
   std::optional<InputFile> samples;  // read, so no output may replace it either
-  if (const auto path = siblingSamplesPath(options.peoplePath);
+  if (const auto path = panelSibling(options.peoplePath, PanelFile::kPeople, PanelFile::kSamples);
       path && std::filesystem::is_regular_file(*path)) {
     samples = loadOrReport(*path, "cannot read the samples sidecar");
     if (!samples) return ExitStatus::kFailure;
@@ -199,10 +199,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   // Every output is finished before any replaces its target.
   OutputSet outputs;
   const auto output = [&](const std::string& path, const std::string& what) -> OutputFile& {
-    for (const InputFile* input : inputs)
-      if (isSameFile(*input, path))
-        throw Error(what + " " + path + " is the input " + input->path +
-                    "; refusing to replace it");
+    refuseToReplaceInput(path, inputs, {}, what);
     return outputs.add(path, what);
   };
   if (!options.pairsPath.empty())

@@ -4,7 +4,7 @@
 #include <map>
 #include <tuple>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "select/tag_choice.h"
 #include "shared/alleles.h"
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/diagnostics.h"
+#include "shared/panel_files.h"
 #include "shared/text_fields.h"
 
 namespace tagsnp {
@@ -15,11 +16,7 @@ constexpr std::array<std::string_view, 5> kNeeded = {"name", "chrom", "pos", "re
 }  // namespace
 
 std::optional<std::string> siblingVariantsPath(std::string_view namesPath) {
-  constexpr std::string_view kNamesSuffix = ".names.txt";
-  if (!namesPath.ends_with(kNamesSuffix) || namesPath.size() == kNamesSuffix.size())
-    return std::nullopt;
-  namesPath.remove_suffix(kNamesSuffix.size());
-  return std::string(namesPath) + ".variants.tsv";
+  return panelSibling(namesPath, PanelFile::kNames, PanelFile::kVariants);
 }
 
 std::vector<VariantPlace> readVariantsTable(const InputFile& table,

@@ -7,6 +7,7 @@
 
 #include "shared/diagnostics.h"
 #include "shared/output_file.h"
+#include "shared/panel_files.h"
 #include "shared/parallel.h"
 
 namespace tagsnp::panel {
@@ -70,7 +71,7 @@ void writeVariants(OutputFile& variants, const HaplotypePanel& panel) {
 
 // Which sample and which of its haplotypes each people-file line is.
 void writeSamples(OutputFile& samples, const HaplotypePanel& panel) {
-  samples.write("sample\thaplotype\n");
+  samples.write(std::string(kSamplesHeader) + "\n");
   for (std::size_t row = 0; row < panel.rowSamples.size(); ++row)
     samples.write(panel.rowSamples[row] + '\t' + std::to_string(panel.rowCopies[row]) + '\n');
 }
@@ -81,7 +82,7 @@ void writeLegend(OutputFile& legend, const HaplotypePanel& panel) {
     legend.write("# character N of a label is the allele of core variant N (N, name, CHR:POS):\n");
   for (std::size_t index = 0; index < panel.coreVariants.size(); ++index)
     legend.write("# " + std::to_string(index + 1) + '\t' + panel.coreVariants[index] + '\n');
-  legend.write("number\tlabel\n");
+  legend.write(std::string(kLegendHeader) + "\n");
   for (std::size_t index = 0; index < panel.legend.size(); ++index)
     legend.write(std::to_string(index + 1) + '\t' + panel.legend[index] + '\n');
 }
@@ -90,14 +91,15 @@ void writeLegend(OutputFile& legend, const HaplotypePanel& panel) {
 
 void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypePanel& panel,
                    std::size_t threads) {
-  const auto start = [&](const std::string& suffix) -> OutputFile& {
-    return files.add(prefix + suffix, prefix + suffix);
+  const auto start = [&](PanelFile file) -> OutputFile& {
+    const std::string path = panelPath(prefix, file);
+    return files.add(path, path);
   };
-  OutputFile& people = start(".people.txt");
-  OutputFile& names = start(".names.txt");
-  OutputFile& variants = start(".variants.tsv");
-  OutputFile& samples = start(".samples.tsv");
-  OutputFile* legend = panel.legend.empty() ? nullptr : &start(".legend.tsv");
+  OutputFile& people = start(PanelFile::kPeople);
+  OutputFile& names = start(PanelFile::kNames);
+  OutputFile& variants = start(PanelFile::kVariants);
+  OutputFile& samples = start(PanelFile::kSamples);
+  OutputFile* legend = panel.legend.empty() ? nullptr : &start(PanelFile::kLegend);
   // The people file on all threads but one, the rest after one another on
   // that one; each file is finished once written, so that it frees its
   // buffer.
@@ -123,13 +125,9 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
 std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
                                              const HaplotypePanel* panel) {
   std::vector<std::string> paths;
-  if (panel == nullptr) {
-    paths.push_back(prefix + ".people.txt");
-    paths.push_back(prefix + ".names.txt");
-    paths.push_back(prefix + ".variants.tsv");
-    paths.push_back(prefix + ".samples.tsv");
-  }
-  if (panel == nullptr || panel->legend.empty()) paths.push_back(prefix + ".legend.tsv");
+  for (PanelFile file : kPanelFiles)
+    if (panel == nullptr || (file == PanelFile::kLegend && panel->legend.empty()))
+      paths.push_back(panelPath(prefix, file));
   return paths;
 }
 

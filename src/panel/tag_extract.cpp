@@ -74,11 +74,6 @@ struct Match {
 };
 
 // Whether `output` is the same file as `input` (false when either is not there).
-bool sameFile(const std::string& output, const std::string& input) {
-  std::error_code error;
-  return std::filesystem::equivalent(output, input, error) && !error;
-}
-
 }  // namespace
 
 std::vector<std::string> tagNamesIn(std::string_view text) {
@@ -102,8 +97,7 @@ std::string indexPath(const ExtractRequest& request) {
 std::size_t extractTags(const ExtractRequest& request) {
   for (const auto* input : {&request.vcfPath, &request.tagsPath})
     for (const auto& output : {request.outputPath, indexPath(request)})
-      if (sameFile(output, *input))
-        throw Error("-o " + output + " is the input " + *input + "; refusing to replace it");
+      refuseToReplaceInput(output, {}, {*input}, "-o");
   std::string reason;
   const auto tagsFile = loadFile(request.tagsPath, reason);
   if (!tagsFile) throw Error({request.tagsPath, {}, "cannot read the tags: " + reason});

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/diagnostics.h"
 #include "shared/parallel.h"
 

@@ -177,20 +177,29 @@ bool isSameFile(const InputFile& file, const std::string& path) {
          static_cast<std::uint64_t>(info.st_ino) == file.inode;
 }
 
-void refuseToReplaceInputs(const std::vector<std::string>& outputs,
-                           const std::vector<std::string>& inputs) {
-  for (const auto& input : inputs) {
+void refuseToReplaceInput(const std::string& output, const std::vector<const InputFile*>& inputs,
+                          const std::vector<std::string>& inputPaths, std::string_view what) {
+  const auto refuse = [&](const std::string& input) {
+    throw Error((what.empty() ? "" : std::string(what) + " ") + output + " is the input " + input +
+                "; refusing to replace it");
+  };
+  for (const InputFile* input : inputs)
+    if (isSameFile(*input, output)) refuse(input->path);
+  struct stat written {};
+  if (inputPaths.empty() || ::stat(output.c_str(), &written) != 0) return;
+  for (const auto& input : inputPaths) {
     struct stat read {};
     if (input.empty() || input == "-" || ::stat(input.c_str(), &read) != 0 ||
         !S_ISREG(read.st_mode))
       continue;
-    for (const auto& output : outputs) {
-      struct stat written {};
-      if (::stat(output.c_str(), &written) == 0 && written.st_dev == read.st_dev &&
-          written.st_ino == read.st_ino)
-        throw Error(output + " is the input " + input + "; refusing to replace it");
-    }
+    if (written.st_dev == read.st_dev && written.st_ino == read.st_ino) refuse(input);
   }
+}
+
+void refuseToReplaceInputs(const std::vector<std::string>& outputs,
+                           const std::vector<std::string>& inputs) {
+  for (const auto& input : inputs)
+    for (const auto& output : outputs) refuseToReplaceInput(output, {}, {input});
 }
 
 void inflateIfCompressed(InputFile& file) {

@@ -51,9 +51,15 @@ std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
 // through links); false for a path that does not exist.
 bool isSameFile(const InputFile& file, const std::string& path);
 
-// Throws Error when one of `outputs` names the same existing file as one
-// of `inputs` (by device and inode, so also through links): a run must not
-// replace what it reads.
+// Throws Error "[WHAT ]OUTPUT is the input INPUT; refusing to replace it"
+// when `output` names the same existing regular file as one of the loaded
+// `inputs` or of `inputPaths` (by device and inode, so also through links):
+// a run must not replace what it reads. Every tool checks its outputs here.
+void refuseToReplaceInput(const std::string& output, const std::vector<const InputFile*>& inputs,
+                          const std::vector<std::string>& inputPaths = {},
+                          std::string_view what = {});
+
+// The same for each of `outputs` against the files named `inputs`.
 void refuseToReplaceInputs(const std::vector<std::string>& outputs,
                            const std::vector<std::string>& inputs);
 

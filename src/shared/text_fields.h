@@ -1,4 +1,5 @@
-// Splitting a line of a tab-separated table.
+// Text helpers the readers and writers share: a line without its CR, and the
+// fields of a line of a tab-separated table.
 #pragma once
 
 #include <cstddef>
@@ -6,6 +7,12 @@
 #include <vector>
 
 namespace tagsnp {
+
+// A line as a report or a list shows it: without a trailing CR.
+inline std::string_view withoutCarriageReturn(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
 
 // The fields between tabs, empty ones included; a line without a tab is
 // one field.

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
 #include "type/panel_model.h"
@@ -167,7 +167,7 @@ TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
   // A curve over sizes takes one forward run per fold up to the largest.
   if (selection.method == Method::kTyping && !settings.sizes.empty() && selection.maxTags == 0)
     selection.maxTags = settings.sizes.back();
-  runPanel(trainingFile, names, settings.minAgreement, tables);
+  runTypeStages(trainingFile, names, settings.minAgreement, tables);
   chooseTags(selection, tables);
   TrainedFold trained;
   trained.tags = chosenColumns(tables);

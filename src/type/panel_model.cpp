@@ -4,7 +4,7 @@
 
 namespace tagsnp::type {
 
-void runPanel(const InputFile& people, const InputFile& names, double minAgreement,
+void runTypeStages(const InputFile& people, const InputFile& names, double minAgreement,
               RunTables& tables) {
   tables.minAgreement = minAgreement;
   runStages(people, names, tables);

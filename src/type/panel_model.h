@@ -13,7 +13,7 @@ namespace tagsnp::type {
 
 // Groups and masks the panel (and compares and ranks, as tagsnp does) with
 // the consensus fraction `minAgreement`. Throws Error on bad input.
-void runPanel(const InputFile& people, const InputFile& names, double minAgreement,
+void runTypeStages(const InputFile& people, const InputFile& names, double minAgreement,
               RunTables& tables);
 
 // The kept types of a run at the columns `tags`.

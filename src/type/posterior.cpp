@@ -6,7 +6,7 @@
 #include <map>
 #include <unordered_map>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
 #include "shared/parallel.h"

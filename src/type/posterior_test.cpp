@@ -127,7 +127,7 @@ TEST(PosteriorModel, AStrayMemberDoesNotHideTheLargeTypeFromItsSubtype) {
   const InputFile people{"people.txt", std::vector<char>(text.begin(), text.end()), {}};
   const InputFile names{"names.txt", {'a', '\n', 'b', '\n', 'c', '\n'}, {}};
   RunTables tables;
-  runPanel(people, names, 1.0, tables);
+  runTypeStages(people, names, 1.0, tables);
   const TypeModel consensus = modelAt(tables, tags);
   EXPECT_EQ(typeHaplotype(consensus, "GGG", 0).status(), CallStatus::kAmbiguous);
 

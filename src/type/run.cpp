@@ -6,11 +6,10 @@
 #include <set>
 #include <sstream>
 
-#include "front/panel_files.h"
+#include "shared/panel_files.h"
 #include "front/selection_options.h"
 #include "io.h"
-#include "outputs/panel_sidecars.h"
-#include "select/snp_lists.h"
+#include "inputs/snp_lists.h"
 #include "shared/output_file.h"
 #include "shared/parallel.h"
 #include "type/cross_validation.h"
@@ -55,10 +54,7 @@ void writeOutputs(const std::vector<std::pair<std::string, std::string>>& output
                   const std::vector<const InputFile*>& inputs) {
   OutputSet files;
   for (const auto& [path, text] : outputs) {
-    for (const InputFile* input : inputs)
-      if (isSameFile(*input, path))
-        throw Error("the output " + path + " is the input " + input->path +
-                    "; refusing to replace it");
+    refuseToReplaceInput(path, inputs, {}, "the output");
     files.add(path, "the output").write(text);
   }
   files.commitAll();
@@ -70,9 +66,9 @@ void writeOutput(const TypeOptions& options, const std::vector<const InputFile*>
 }
 
 // A file tagsnp-panel writes beside a panel PREFIX.people.txt, when there is one.
-std::optional<InputFile> panelSidecar(const std::string& peoplePath, std::string_view suffix,
+std::optional<InputFile> panelSidecar(const std::string& peoplePath, PanelFile file,
                                       const std::string& what) {
-  const std::optional<std::string> path = panelSibling(peoplePath, suffix);
+  const std::optional<std::string> path = panelSibling(peoplePath, PanelFile::kPeople, file);
   std::error_code error;
   if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
   return load(*path, what);
@@ -82,7 +78,7 @@ std::optional<InputFile> panelSidecar(const std::string& peoplePath, std::string
 std::vector<std::string> legendOf(const std::string& peoplePath,
                                   std::vector<const InputFile*>& inputs,
                                   std::optional<InputFile>& file) {
-  file = panelSidecar(peoplePath, kLegendSuffix, "cannot read the panel's legend");
+  file = panelSidecar(peoplePath, PanelFile::kLegend, "cannot read the panel's legend");
   if (!file) return {};
   inputs.push_back(&*file);
   return readLegend(*file);
@@ -107,7 +103,7 @@ class Reporter {
 // Runs the whole panel through tagsnp's stages, with its warnings.
 void runWholePanel(const InputFile& people, const InputFile& names, const TypeOptions& options,
                    const Reporter& reporter, RunTables& tables) {
-  runPanel(people, names, options.minAgreement, tables);
+  runTypeStages(people, names, options.minAgreement, tables);
   for (const Diagnostic& warning : tables.warnings) reporter.warn(warning);
   if (tables.counts.typeNum == 0)
     reporter.warn({{}, {}, "no type has two or more members, so no sample can be typed"});
@@ -225,7 +221,7 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
   requireIncludedNotExcluded(settings.selection.include, settings.selection.exclude, tables,
                              options.excludePath);
   const std::optional<InputFile> sidecar =
-      panelSidecar(options.peoplePath, kSamplesSuffix, "cannot read the panel's samples");
+      panelSidecar(options.peoplePath, PanelFile::kSamples, "cannot read the panel's samples");
   std::vector<HaplotypeOrigin> origins;
   if (sidecar) {
     origins = readHaplotypeOrigins(*sidecar, rows);
@@ -288,11 +284,9 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
 
 ExitStatus runTyper(const TypeOptions& options) {
   const Reporter reporter(options.quiet);
-  std::error_code error;  // the VCF is read by htslib, not loaded: checked first
-  if (!options.vcfPath.empty() &&
-      std::filesystem::equivalent(options.vcfPath, options.outputPath, error))
-    throw Error("the output " + options.outputPath + " is the input " + options.vcfPath +
-                "; refusing to replace it");
+  // The VCF is read by htslib, not loaded: checked first.
+  if (!options.vcfPath.empty())
+    refuseToReplaceInput(options.outputPath, {}, {options.vcfPath}, "the output");
   const InputFile people = load(options.peoplePath, "cannot read the people file");
   const InputFile names = load(options.namesPath, "cannot read the names file");
   return options.folds > 0 ? runCrossValidation(options, people, names, reporter)

@@ -6,9 +6,10 @@
 #include "io.h"
 #include "panel/allele_code.h"
 #include "panel/vcf_source.h"
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/panel_files.h"
 
 namespace tagsnp::type {
 
@@ -78,7 +79,7 @@ DiploidSamples readDiploidSamples(const std::string& path,
 std::vector<HaplotypeOrigin> readHaplotypeOrigins(const InputFile& file,
                                                   std::span<const PersonRecord> rows) {
   const std::vector<std::string_view> lines = readFile1(file);
-  if (lines.empty() || withoutCarriageReturn(lines[0]) != "sample\thaplotype")
+  if (lines.empty() || withoutCarriageReturn(lines[0]) != kSamplesHeader)
     throw Error(atLine(file.path, 1, "expected the header 'sample<TAB>haplotype'"));
   std::vector<HaplotypeOrigin> origins;
   for (const PersonRecord& row : rows) {

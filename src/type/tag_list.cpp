@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "io.h"
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::type {

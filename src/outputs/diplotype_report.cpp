@@ -1,9 +1,9 @@
-#include "select/diplotype_report.h"
+#include "outputs/diplotype_report.h"
 
 #include <numeric>
 
-#include "select/diplotype_list.h"
-#include "select/snp_lists.h"
+#include "inputs/diplotype_list.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp {
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pipeline.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp {
 
@@ -15,8 +16,5 @@ std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables);
 // column that `exclude` (sorted) also holds.
 void requireIncludedNotExcluded(const std::vector<int>& include, const std::vector<int>& exclude,
                                 const RunTables& tables, const std::string& excludePath);
-
-// A name as a report or a list shows it: without a trailing CR.
-std::string_view withoutCarriageReturn(std::string_view text);
 
 }  // namespace tagsnp

@@ -1,10 +1,10 @@
-#include "select/diplotype_list.h"
+#include "inputs/diplotype_list.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "outputs/panel_sidecars.h"
-#include "select/snp_lists.h"
+#include "shared/panel_files.h"
+#include "shared/text_fields.h"
 
 namespace tagsnp {
 namespace {
@@ -15,7 +15,6 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-constexpr std::string_view kSamplesHeader = "sample\thaplotype";
 
 std::vector<Diplotype> distinctInTypeOrder(std::vector<Diplotype> diplotypes) {
   const auto byTypes = [](Diplotype x, Diplotype y) {

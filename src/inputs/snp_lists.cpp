@@ -1,14 +1,9 @@
-#include "select/snp_lists.h"
+#include "inputs/snp_lists.h"
 
 #include <algorithm>
 #include <unordered_map>
 
 namespace tagsnp {
-
-std::string_view withoutCarriageReturn(std::string_view text) {
-  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-  return text;
-}
 
 std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
   std::size_t columnCount = tables.consensusColumns.columnCount;

@@ -1,8 +1,8 @@
-#include "select/pairs_report.h"
+#include "outputs/pairs_report.h"
 
 #include <algorithm>
 
-#include "select/snp_lists.h"
+#include "shared/text_fields.h"
 #include "select/tag_choice.h"
 #include "shared/alleles.h"
 #include "shared/output_file.h"
