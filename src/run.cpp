@@ -172,6 +172,16 @@ ExitStatus runTagsnp(CommandLine& options) {
     requireSamplesFit(*samples, tables.counts.peopleNum, options.peoplePath);
     inputs.push_back(&*samples);
   }
+  // The page names numbered types by the panel's legend, where there is one.
+  PageSources sources{options.peoplePath, options.namesPath, {}};
+  std::optional<InputFile> legend;
+  if (const auto path = panelSibling(options.peoplePath, PanelFile::kPeople, PanelFile::kLegend);
+      path && !options.tagOutputs.html.empty() && std::filesystem::is_regular_file(*path)) {
+    legend = loadOrReport(*path, "cannot read the panel's legend");
+    if (!legend) return ExitStatus::kFailure;
+    sources.legend = readLegend(*legend);
+    inputs.push_back(&*legend);
+  }
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;
@@ -205,7 +215,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!options.pairsPath.empty())
     writePairsTable(tables, options.selection.exclude, tables.threads,
                     output(options.pairsPath, "--pairs"));
-  writeTagOutputs(options.tagOutputs, tables, places, {options.peoplePath, options.namesPath},
+  writeTagOutputs(options.tagOutputs, tables, places, sources,
                   output);
   if (diploid && !options.diplotypePairsPath.empty())
     output(options.diplotypePairsPath, "--diplotype-pairs")

@@ -188,7 +188,15 @@ std::string matrixHead(const RunTables& tables, const TagCensus& census,
   return svg + "</svg>";
 }
 
-std::string matrixBody(const RunTables& tables, const TagCensus& census, const Layout& layout) {
+// A type as the page names it: the legend's label for a numbered type.
+std::string_view typeName(const PersonRecord& row, const PageSources& sources) {
+  if (row.typeKey >= 1 && static_cast<std::size_t>(row.typeKey) <= sources.legend.size())
+    return sources.legend[static_cast<std::size_t>(row.typeKey - 1)];
+  return row.typeLabel;
+}
+
+std::string matrixBody(const RunTables& tables, const TagCensus& census, const Layout& layout,
+                       const PageSources& sources) {
   const std::size_t types = tables.counts.typeNum;
   const bool letters = types <= static_cast<std::size_t>(kLettersUpTo);
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
@@ -197,7 +205,7 @@ std::string matrixBody(const RunTables& tables, const TagCensus& census, const L
   for (std::size_t type = 0; type < types; ++type) {
     const PersonRecord& row = tables.castTable.rows[type];
     svg += "<g transform=\"translate(0," + std::to_string(static_cast<int>(type) * kCell + 2) +
-           ")\"><text x=\"4\" y=\"12\">" + shortened(row.typeLabel) + " (" +
+           ")\"><text x=\"4\" y=\"12\">" + shortened(typeName(row, sources)) + " (" +
            std::to_string(row.memberCount) + ")</text>";
     for (std::size_t t = 0; t < census.tags.size(); ++t) {
       const auto column = static_cast<std::size_t>(census.tags[t]);
@@ -215,7 +223,8 @@ std::string matrixBody(const RunTables& tables, const TagCensus& census, const L
   return svg + "</svg>";
 }
 
-std::string weakPairsTable(const RunTables& tables, const TagCensus& census) {
+std::string weakPairsTable(const RunTables& tables, const TagCensus& census,
+                           const PageSources& sources) {
   std::string html = "<h2>Pairs that rest on one tag or that no tag tells apart</h2>";
   const auto pairs = [](std::size_t n) {
     return std::to_string(n) + (n == 1 ? " pair" : " pairs");
@@ -230,8 +239,9 @@ std::string weakPairsTable(const RunTables& tables, const TagCensus& census) {
   if (census.weakPairs.empty()) return html;
   html += "<table><tr><th>type</th><th>type</th><th>told apart by</th></tr>";
   for (const WeakPair& pair : census.weakPairs)
-    html += "<tr><td>" + escaped(tables.castTable.rows[pair.typeA].typeLabel) + "</td><td>" +
-            escaped(tables.castTable.rows[pair.typeB].typeLabel) + "</td><td>" +
+    html += "<tr><td>" + escaped(typeName(tables.castTable.rows[pair.typeA], sources)) +
+            "</td><td>" + escaped(typeName(tables.castTable.rows[pair.typeB], sources)) +
+            "</td><td>" +
             (pair.onlyTag < 0 ? std::string("no tag")
                               : "only " + escaped(columnName(tables, pair.onlyTag))) +
             "</td></tr>";
@@ -247,7 +257,7 @@ std::string htmlPage(const RunTables& tables, const TagCensus& census,
   std::size_t labelChars = 16;
   for (std::size_t type = 0; type < tables.counts.typeNum; ++type) {
     const auto& row = tables.castTable.rows[type];
-    labelChars = std::max(labelChars, std::min<std::size_t>(row.typeLabel.size(), kLabelChars) +
+    labelChars = std::max(labelChars, std::min<std::size_t>(typeName(row, sources).size(), kLabelChars) +
                                           std::to_string(row.memberCount).size() + 3);
   }
   std::size_t nameChars = 4;
@@ -291,8 +301,8 @@ std::string htmlPage(const RunTables& tables, const TagCensus& census,
   html += "</p><p class=\"note\">Alleles:" + legend + "</p>";
   html += "<div class=\"scroll\"><div class=\"head\">" +
           matrixHead(tables, census, places, layout) + "</div>" +
-          matrixBody(tables, census, layout) + "</div>";
-  html += weakPairsTable(tables, census);
+          matrixBody(tables, census, layout, sources) + "</div>";
+  html += weakPairsTable(tables, census, sources);
   return html + "</body></html>\n";
 }
 

@@ -17,6 +17,9 @@ namespace tagsnp {
 struct PageSources {
   std::string people;  // the input paths, for the caption
   std::string names;
+  // The panel's legend, where there is one: legend[n - 1] names type key n,
+  // shown in place of the number.
+  std::vector<std::string> legend;
 };
 
 std::string htmlPage(const RunTables& tables, const TagCensus& census,

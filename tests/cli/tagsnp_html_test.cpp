@@ -86,6 +86,22 @@ void writeRandomPanel(const Workdir& dir, int types, int columns, int tags) {
   spit(dir.path() / "include.txt", include);
 }
 
+// Beside a panel's legend the page names the numbered types by their
+// labels (escaped); the report does not change.
+TEST(HtmlPage, TheLegendNamesTheTypes) {
+  Workdir dir;
+  spit(dir.path() / "ex.people.txt", kExamplePeople);
+  spit(dir.path() / "ex.names.txt", kExampleNames);
+  spit(dir.path() / "ex.legend.tsv", "number\tlabel\n1\tA*01:01\n2\tB<7>\n3\tA*24:02\n");
+  const Outcome outcome = dir.run({"ex.people.txt", "ex.names.txt", "--html", "page.html"});
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kExampleReport);
+  const std::string page = slurp(dir.path() / "page.html");
+  for (const char* shown : {">A*01:01 (2)<", ">B&lt;7&gt; (2)<", ">A*24:02 (3)<"})
+    EXPECT_NE(page.find(shown), std::string::npos) << shown;
+  EXPECT_EQ(page.find(">1 (2)<"), std::string::npos);
+}
+
 TEST(HtmlPage, HeadlessChromiumRendersLargePagesWithoutErrors) {
   if (!programFound(kChromium)) GTEST_SKIP() << "chromium is not installed";
   for (const int types : {400, 2000}) {
