@@ -171,17 +171,21 @@ std::string checkCovers(RunTables& t, const MethodOptions& options, const std::s
 // minimal one under a short time limit, must cover; the pairs table must
 // hold one row per pair.
 std::string checkMethods(RunTables& t, std::size_t inputSize) {
-  const std::vector<SnpCover> ranking = t.snpTable;
-  const int prefixLength = t.tagNum;
+  std::vector<int> ranking;
+  for (const SnpCover& entry : t.snpTable) ranking.push_back(entry.column);
+  const auto rankingNow = [&] {
+    std::vector<int> columns;
+    for (const SnpCover& entry : t.snpTable) columns.push_back(entry.column);
+    return columns;
+  };
   MethodOptions options;
   options.method = Method::kGreedy;
   options.minSeparation = 1 + static_cast<int>(inputSize % 3);
   std::string broken = checkCovers(t, options, "greedy");
   // Small enough that the search ends in a fraction of the limit.
   constexpr std::size_t kMinimalTypes = 12;
+  if (broken.empty() && rankingNow() != ranking) return "greedy changed the ranking";
   if (broken.empty() && t.counts.typeNum <= kMinimalTypes) {
-    t.snpTable = ranking;
-    t.tagNum = prefixLength;
     options.method = Method::kMinimal;
     options.timeLimitSeconds = 0.5;
     options.threads = 1;

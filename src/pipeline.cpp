@@ -1,25 +1,18 @@
 #include "pipeline.h"
 
+#include <algorithm>
+
 #include "grouping.h"
 
 namespace tagsnp {
 
-void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables) {
-  RunTables& t = tables;
-  t.tagNum = 0;
-  const bool unanimous = t.minAgreement >= kUnanimous;
-  // Parse and check the people file; on the way, fold each type's unanimous consensus.
-  t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts, t.threads,
-                        unanimous ? &t.folded : nullptr);
-  // The names, one a line, and what does not fit the people file.
-  t.snpNames = readFile1(namesFile);
-  for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
-    t.warnings.push_back(std::move(warning));
-  // Stable order by type key (readFile laid the rows out so: a check only).
+namespace {
+
+// From the rows on: order, groups, singletons, consensus, pairs, ranking.
+void runStagesAfterReading(RunTables& t) {
+  // Stable order by type key (the readers laid the rows out so: a check only).
   sortData(t.peopleTable, t.threads);
   sortData(t.peopleCopy, t.threads);
-  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
-    t.warnings.push_back(*merged);
   // One representative per type, and the number of members of each.
   castData1(t.peopleTable, t.castTable, t.threads);
   typeNumber(t.peopleTable, t.castTable, t.counts, t.threads);
@@ -39,6 +32,45 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   // Rank the columns by pairs told apart and take the prefix that covers.
   setCover(t.castTable.haplotypes(n), t.consensusColumns, t.pairTable, t.snpTable, t.tagNum,
            t.threads);
+}
+
+}  // namespace
+
+void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables) {
+  RunTables& t = tables;
+  t.tagNum = 0;
+  const bool unanimous = t.minAgreement >= kUnanimous;
+  // Parse and check the people file; on the way, fold each type's unanimous consensus.
+  t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts, t.threads,
+                        unanimous ? &t.folded : nullptr);
+  // The names, one a line, and what does not fit the people file.
+  t.snpNames = readFile1(namesFile);
+  for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
+    t.warnings.push_back(std::move(warning));
+  if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
+    t.warnings.push_back(*merged);
+  runStagesAfterReading(t);
+}
+
+void runStagesOnRows(PeopleTable rows, std::vector<std::string_view> names, RunTables& tables) {
+  RunTables& t = tables;
+  t.tagNum = 0;
+  std::stable_sort(rows.begin(), rows.end(), [](const PersonRecord& x, const PersonRecord& y) {
+    return x.typeKey < y.typeKey;
+  });
+  t.counts = RunCounts{};
+  t.counts.peopleNum = rows.size();
+  t.peopleCopy = rows;
+  t.peopleTable = std::move(rows);
+  t.snpNames = std::move(names);
+  t.folded = FoldedConsensus{};
+  runStagesAfterReading(t);
+}
+
+std::string reportOf(const RunTables& tables) {
+  std::vector<SnpCover> chosen;
+  for (int column : tables.tags) chosen.push_back({column, 0});
+  return writeFile(tables.snpNames, static_cast<int>(chosen.size()), chosen);
 }
 
 }  // namespace tagsnp

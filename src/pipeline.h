@@ -21,8 +21,9 @@ struct RunTables {
   RunCounts counts;
   ConsensusColumns consensusColumns;
   PairTable pairTable;
-  std::vector<SnpCover> snpTable;
+  std::vector<SnpCover> snpTable;  // the ranking; its first tagNum cover every pair
   int tagNum = 0;
+  std::vector<int> tags;  // set by the selection (chooseTags): the chosen columns, report order
   std::vector<std::string_view> snpNames;
   std::vector<Diagnostic> warnings;  // about input read nonetheless
   double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
@@ -34,7 +35,17 @@ struct RunTables {
   PeopleTable everyRow;
 };
 
-// Reads the two files, groups, compares and selects. Throws Error.
+// Reads the two files, groups, compares and ranks. Throws Error.
 void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTables& tables);
+
+// The same from rows already read (views into text that outlives the
+// tables, in any order) and the names of the columns, one per column: a
+// caller holding a panel's rows, such as a fold of a cross-validation, runs
+// the stages without writing them back to text. The input checks and their
+// warnings are the readers', so they are not repeated here.
+void runStagesOnRows(PeopleTable rows, std::vector<std::string_view> names, RunTables& tables);
+
+// The report of the chosen tags (tables.tags): writeFile's text.
+std::string reportOf(const RunTables& tables);
 
 }  // namespace tagsnp

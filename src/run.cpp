@@ -78,7 +78,7 @@ void printSummary(const CommandLine& options, const RunTables& tables, const Sel
   else
     std::cerr << selection.pairsToSeparate << " pairs to tell apart, " << selection.pairsSeparable
               << " separable, " << selection.pairsSeparated << " separated";
-  std::cerr << " by " << tables.tagNum << " tag SNPs";
+  std::cerr << " by " << tables.tags.size() << " tag SNPs";
   if (options.selection.method == Method::kMinimal)
     std::cerr << (selection.optimal ? ", minimum proven" : ", minimum not proven");
   std::cerr << "\n";
@@ -191,7 +191,7 @@ ExitStatus runTagsnp(CommandLine& options) {
     warn({{},
           {},
           "the search stopped (time limit or problem size) before the minimum was proven: " +
-              std::to_string(tables.tagNum) + " tag SNPs found, at least " +
+              std::to_string(tables.tags.size()) + " tag SNPs found, at least " +
               std::to_string(roundedUp(selection.bound)) + " needed"});
   if (selection.pairsSeparable < selection.pairsToSeparate)
     warn({{},
@@ -221,7 +221,7 @@ ExitStatus runTagsnp(CommandLine& options) {
     output(options.diplotypePairsPath, "--diplotype-pairs")
         .write(diplotypePairsTable(tables, diplotypesOf(options.selection, tables), *diploid));
   output(options.outputPath, "the report")
-      .write(writeFile(tables.snpNames, tables.tagNum, tables.snpTable));
+      .write(reportOf(tables));
   outputs.commitAll();
   if (!options.pairsPath.empty() || !options.diplotypePairsPath.empty() || options.verbose)
     printSummary(options, tables, selection, diploid ? &*diploid : nullptr);

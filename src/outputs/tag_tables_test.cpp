@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "select/tag_choice.h"
 #include "support/unit_builders.h"
 
 namespace tagsnp {
@@ -17,6 +18,7 @@ TEST(TagCensus, CountsPairsPerTagAndKeepsTheWeakestPairsFirstUpToTheCap) {
   const InputFile names = textFile("rs11\nrs12\nrs13\nrs14\nrs15\nrs16\n", "names.txt");
   RunTables tables;
   runStages(people, names, tables);
+  chooseTags({}, tables);  // the ranked prefix
   const TagCensus census = tagCensus(tables, 2);
   ASSERT_EQ(census.tags, (std::vector<int>{4, 0}));  // rs15, rs11
   // rs15: 1/2, 1/3, 2/4, 3/4; rs11: 1/2, 2/3, 2/4. Alone: rs15 1/3 and

@@ -1,25 +1,37 @@
-// The lazy greedy loop of the diploid cover: the column with the largest
-// gain is taken, ties going to the column ranked first. A column's gain only
-// falls as columns are taken, so a gain computed since the last take is
-// exact, and if it still heads the queue it is the best.
+// The lazy greedy loop of the haplotype and diploid covers: the column with
+// the largest gain is taken, ties going to the column ranked first. A
+// column's gain only falls as columns are taken, so a gain computed since
+// the last take is exact, and if it still heads the queue it is the best.
 #pragma once
 
-#include <cstdint>
+#include <algorithm>
+#include <cstddef>
 #include <queue>
+#include <type_traits>
 #include <vector>
 
 #include "select/cover_problem.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 
-// gainOf(column) -> gain now; take(column); done() -> whether to stop.
-// Takes from the `usable` columns until done() or no column gains; returns
-// the columns in the order taken.
+// gainOf(column) -> gain now (a number); take(column); done() -> whether to
+// stop. Takes from the `usable` columns until done() or no column gains;
+// returns the columns in the order taken.
+//
+// Gains are computed on up to `threads` threads: all of them at first, then
+// the stale heads of the queue a batch at a time. Each part of a batch calls
+// its own copy of gainOf, so scratch it holds by value is the part's alone;
+// with threads > 1 the copies must be safe to call at once. Which column is
+// taken does not depend on how many gains are recomputed at once: the
+// recomputed gains are exact, and the order of the queue is total (the
+// rank positions differ).
 template <class GainOf, class Take, class Done>
 std::vector<int> takeLazily(const CoverProblem& problem, const std::vector<char>& usable,
-                            GainOf gainOf, Take take, Done done) {
+                            GainOf gainOf, Take take, Done done, std::size_t threads = 1) {
+  using Gain = std::decay_t<std::invoke_result_t<GainOf&, int>>;
   struct Candidate {
-    std::uint64_t gain;
+    Gain gain;
     int rankPosition;
     int column;
     std::size_t takenWhenComputed;
@@ -29,23 +41,44 @@ std::vector<int> takeLazily(const CoverProblem& problem, const std::vector<char>
   };
   std::vector<int> taken;
   if (done()) return taken;
+  std::vector<Candidate> batch;
+  for (int column = 0; column < problem.length; ++column)
+    if (usable[static_cast<std::size_t>(column)] != 0)
+      batch.push_back({Gain{}, problem.rankPosition[column], column, 0});
+  ThreadTeam team(threads);
+  const auto computeGains = [&] {
+    const std::size_t parts = std::min(batch.size(), std::max<std::size_t>(1, threads) * 4);
+    team.forEachPart(parts, [&](std::size_t part) {
+      GainOf partGain = gainOf;
+      const Range range = partOf(batch.size(), parts, part);
+      for (std::size_t i = range.begin; i < range.end; ++i) {
+        batch[i].gain = partGain(batch[i].column);
+        batch[i].takenWhenComputed = taken.size();
+      }
+    });
+  };
+  computeGains();
   std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)> queue(worse);
-  for (int column = 0; column < problem.length; ++column) {
-    if (usable[static_cast<std::size_t>(column)] == 0) continue;
-    const std::uint64_t gain = gainOf(column);
-    if (gain > 0) queue.push({gain, problem.rankPosition[column], column, 0});
-  }
+  for (const Candidate& candidate : batch)
+    if (candidate.gain > 0) queue.push(candidate);
+  const std::size_t batchSize = threads > 1 ? 4 * threads : 1;
   while (!queue.empty() && !done()) {
-    Candidate best = queue.top();
-    queue.pop();
-    if (best.takenWhenComputed == taken.size()) {
-      take(best.column);
-      taken.push_back(best.column);
+    if (queue.top().takenWhenComputed == taken.size()) {
+      const int column = queue.top().column;
+      queue.pop();
+      take(column);
+      taken.push_back(column);
       continue;
     }
-    best.gain = gainOf(best.column);
-    best.takenWhenComputed = taken.size();
-    if (best.gain > 0) queue.push(best);
+    batch.clear();
+    while (batch.size() < batchSize && !queue.empty() &&
+           queue.top().takenWhenComputed != taken.size()) {
+      batch.push_back(queue.top());
+      queue.pop();
+    }
+    computeGains();
+    for (const Candidate& candidate : batch)
+      if (candidate.gain > 0) queue.push(candidate);
   }
   return taken;
 }

@@ -12,12 +12,19 @@
 
 namespace tagsnp {
 
-std::vector<int> chosenColumns(const RunTables& tables) {
+std::vector<int> chosenColumns(const RunTables& tables) { return tables.tags; }
+
+namespace {
+
+// The ranked prefix cover: the first tagNum columns of the ranking.
+std::vector<int> prefixColumns(const RunTables& tables) {
   std::vector<int> columns;
   for (int i = 0; i < tables.tagNum; ++i)
     columns.push_back(tables.snpTable[static_cast<std::size_t>(i)].column);
   return columns;
 }
+
+}  // namespace
 
 std::vector<Diplotype> diplotypesOf(const MethodOptions& options, const RunTables& tables) {
   return options.diplotypes ? *options.diplotypes
@@ -68,15 +75,13 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
                 const auto c = static_cast<std::size_t>(column);
                 return tellsApart(consensus[a][c], consensus[b][c]);
               });
-    std::vector<SnpCover> chosen;
-    for (int column : selection.columns) chosen.push_back({column, 0});
-    tables.tagNum = static_cast<int>(chosen.size());
-    tables.snpTable = std::move(chosen);
+    tables.tags = selection.columns;
     return selection;
   }
   if (options.method == Method::kPrefix || n == 0) {
     Selection selection;
-    selection.columns = chosenColumns(tables);
+    selection.columns = prefixColumns(tables);
+    tables.tags = selection.columns;
     for (std::size_t a = 0; a < n; ++a)
       selection.pairsToSeparate += tables.pairTable.consensusDiffers.rowCount(a);
     selection.pairsToSeparate /= 2;
@@ -107,11 +112,7 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
     selection = greedyCover(problem);
   else
     selection = minimalCover(problem, settings);
-  // Report the chosen set through the ranked table's first tagNum entries.
-  std::vector<SnpCover> chosen;
-  for (int column : selection.columns) chosen.push_back({column, 0});
-  tables.tagNum = static_cast<int>(chosen.size());
-  tables.snpTable = std::move(chosen);
+  tables.tags = selection.columns;
   return selection;
 }
 

@@ -40,8 +40,9 @@ struct MethodOptions {
 // posterior of the panel's haplotypes by more than this.
 inline constexpr double kTypingMinGain = 1e-3;
 
-// Replaces the ranked prefix cover in tables.snpTable / tables.tagNum with
-// the chosen method's tag set (the prefix method leaves them as they are).
+// Sets tables.tags to the chosen method's tag set (the prefix method's is
+// the ranked prefix cover, the first tables.tagNum of tables.snpTable,
+// which stay the ranking).
 // Returns the selection's figures (for the prefix cover too).
 Selection chooseTags(const MethodOptions& options, RunTables& tables);
 

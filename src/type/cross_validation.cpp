@@ -5,9 +5,10 @@
 #include <iterator>
 #include <unordered_map>
 
-#include "shared/text_fields.h"
+#include "io.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/text_fields.h"
 #include "type/panel_model.h"
 #include "type/posterior.h"
 #include "type/typing.h"
@@ -157,9 +158,7 @@ struct TrainedFold {
 
 // Tags and consensus from the training rows, as tagsnp makes them.
 TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
-                  const CvSettings& settings, int fold) {
-  const InputFile trainingFile =
-      peopleFileOf(trainingRows, "training fold " + std::to_string(fold + 1));
+                  const CvSettings& settings) {
   RunTables tables;
   MethodOptions selection = settings.selection;
   tables.keepEveryRow = selection.method == Method::kTyping;
@@ -167,7 +166,8 @@ TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
   // A curve over sizes takes one forward run per fold up to the largest.
   if (selection.method == Method::kTyping && !settings.sizes.empty() && selection.maxTags == 0)
     selection.maxTags = settings.sizes.back();
-  runTypeStages(trainingFile, names, settings.minAgreement, tables);
+  tables.minAgreement = settings.minAgreement;
+  runStagesOnRows(trainingRows, readFile1(names), tables);
   chooseTags(selection, tables);
   TrainedFold trained;
   trained.tags = chosenColumns(tables);
@@ -253,7 +253,7 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
     for (std::size_t u = 0; u < units.size(); ++u)
       if (foldOf[u] == fold) heldOut.push_back(units[u]);
     const PeopleTable trainingRows = trainingRowsOf(rows, heldOut);
-    const TrainedFold trained = train(trainingRows, names, settings, fold);
+    const TrainedFold trained = train(trainingRows, names, settings);
     std::vector<const PersonRecord*> training;
     for (const PersonRecord& row : trainingRows) training.push_back(&row);
     std::unordered_map<std::int64_t, std::size_t> trainingCount;

@@ -28,16 +28,4 @@ TypeModel modelAt(const RunTables& tables, std::span<const int> tags) {
   return model;
 }
 
-InputFile peopleFileOf(std::span<const PersonRecord> rows, std::string path) {
-  InputFile file;
-  file.path = std::move(path);
-  for (const PersonRecord& row : rows) {
-    file.bytes.insert(file.bytes.end(), row.typeLabel.begin(), row.typeLabel.end());
-    file.bytes.push_back('\t');
-    file.bytes.insert(file.bytes.end(), row.haplotype.begin(), row.haplotype.end());
-    file.bytes.push_back('\n');
-  }
-  return file;
-}
-
 }  // namespace tagsnp::type

@@ -19,7 +19,4 @@ void runTypeStages(const InputFile& people, const InputFile& names, double minAg
 // The kept types of a run at the columns `tags`.
 TypeModel modelAt(const RunTables& tables, std::span<const int> tags);
 
-// A people file's text holding `rows`, in order.
-InputFile peopleFileOf(std::span<const PersonRecord> rows, std::string path);
-
 }  // namespace tagsnp::type
