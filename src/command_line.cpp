@@ -15,7 +15,8 @@
 namespace tagsnp {
 namespace {
 
-constexpr const char* kUsage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
+constexpr const char* kUsageLine = "Usage: tagsnp [OPTIONS] PEOPLE NAMES";
+constexpr const char* kUsage = "Usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)";
 
 }  // namespace
 
@@ -24,7 +25,7 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       "Chooses tag SNPs that tell the types of a haplotype panel apart and writes "
       "their names to a report (tagSNP.out)."};
   app.name(kProgram);
-  app.get_formatter()->column_width(36);
+  useUsage(app, kUsageLine);
   CommandLine options;
   std::vector<std::string> ignored;
   auto* people = app.add_option("PEOPLE", options.peoplePath,

@@ -1,5 +1,7 @@
 #include "panel/options.h"
 
+#include "shared/cli_parse.h"
+
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
@@ -114,13 +116,14 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   std::optional<Region> singleRegion;
   CLI::App app{"Turns a phased VCF/BCF file into a people file and a names file for tagsnp.",
                kProgram};
-  app.get_formatter()->column_width(36);
+  useUsage(app, kUsageLine);
   app.footer(kFooter);
   app.set_version_flag("-V,--version", [] {
     return versionText(kProgram, {std::string("htslib ") + hts_version()});
   });
-  auto* input = app.add_option("vcf", options.vcfPath,
-                               "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)");
+  auto* input = app.add_option("INPUT", options.vcfPath,
+                               "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)")
+                    ->type_name("FILE");
   auto* output = app.add_option("-o,--output", options.outputPrefix,
                                 "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.variants.tsv, "
                                 "PREFIX.samples.tsv "
@@ -232,7 +235,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                          options.regionOption);
     }
   } catch (const CLI::CallForHelp&) {
-    out << kUsageLine << "\n\n" << app.help();
+    out << app.help();
     return ExitStatus::kOk;
   } catch (const CLI::CallForVersion&) {
     out << app.version() << '\n';

@@ -44,8 +44,8 @@ inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
     "Usage: tagsnp-panel INPUT (--types FILE | --core REGION | --cores-file FILE) -o PREFIX "
     "[OPTIONS]\n"
-    "       tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--variants FILE] [--tbi]\n"
-    "             [--snps-only] [--biallelic-only]";
+    "  or:  tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--variants FILE] [--tbi] "
+    "[--snps-only] [--biallelic-only]";
 
 // The files a run reads, as given (a samples file without its '^'), so
 // that no output may replace one of them.

@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,27 @@
 #include "shared/diagnostics.h"
 
 namespace tagsnp {
+
+// The help's usage block is the tool's own usage text (the one a usage
+// error prints), so that --help, the manual page and the errors show one
+// usage, written one way: "Usage: TOOL ...", further forms "  or:  TOOL ...".
+// The usage comes first, then the description, as manual page makers read it.
+class UsageFormatter : public CLI::Formatter {
+ public:
+  explicit UsageFormatter(std::string usage) : usage_(std::move(usage)) { column_width(36); }
+  std::string make_description(const CLI::App*) const override { return usage_ + "\n\n"; }
+  std::string make_usage(const CLI::App* app, std::string) const override {
+    return app->get_description() + "\n";
+  }
+
+ private:
+  std::string usage_;
+};
+
+// Installs the tool's usage text as the help's usage block.
+inline void useUsage(CLI::App& app, std::string usage) {
+  app.formatter(std::make_shared<UsageFormatter>(std::move(usage)));
+}
 
 // Runs `parse` (app.parse and the tool's own checks of what it read).
 // --help and --version are printed to standard output and give kOk; a

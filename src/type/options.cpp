@@ -16,9 +16,12 @@
 namespace tagsnp::type {
 namespace {
 
+constexpr const char* kUsageLines =
+    "Usage: tagsnp-type [OPTIONS] PEOPLE NAMES --tags FILE (--haplotypes FILE | --vcf FILE)\n"
+    "  or:  tagsnp-type [OPTIONS] PEOPLE NAMES --cv K [--seed S] [SELECTION OPTIONS]";
 constexpr const char* kUsage =
-    "usage: tagsnp-type [OPTIONS] PEOPLE NAMES --tags FILE (--haplotypes FILE | --vcf FILE)\n"
-    "       tagsnp-type [OPTIONS] PEOPLE NAMES --cv K [--seed S] [SELECTION OPTIONS]\n"
+    "Usage: tagsnp-type [OPTIONS] PEOPLE NAMES --tags FILE (--haplotypes FILE | --vcf FILE)\n"
+    "  or:  tagsnp-type [OPTIONS] PEOPLE NAMES --cv K [--seed S] [SELECTION OPTIONS]\n"
     "(tagsnp-type --help for more)";
 
 const char* const kFooter =
@@ -70,7 +73,7 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
       "Types samples with a panel's tag SNPs, or measures by cross-validation how well tags "
       "chosen as tagsnp chooses them type held-out haplotypes and diploid people."};
   app.name(kProgram);
-  app.get_formatter()->column_width(36);
+  useUsage(app, kUsageLines);
   app.footer(kFooter);
   TypeOptions options;
   auto* people =

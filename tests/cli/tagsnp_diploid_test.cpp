@@ -157,7 +157,7 @@ TEST(Diploid, OnlyTheListedDiplotypes) {
 }
 
 TEST(Diploid, UsageErrors) {
-  const std::string usage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)\n";
+  const std::string usage = "Usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"--diploid", "a", "b"},
        "tagsnp: error: --diploid: needs --method greedy or --method minimal\n"},

@@ -55,7 +55,7 @@ TEST(OptionsFiles, StandardInputAndOutput) {
 
 TEST(OptionsFiles, UsageErrorsSayWhatIsWrong) {
   Workdir dir;
-  const std::string usage = "usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)\n";
+  const std::string usage = "Usage: tagsnp [OPTIONS] PEOPLE NAMES   (tagsnp --help for more)\n";
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{}, "tagsnp: error: PEOPLE and NAMES are required\n"},
       {{"people.txt"}, "tagsnp: error: NAMES is required\n"},

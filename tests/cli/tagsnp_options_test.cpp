@@ -91,7 +91,7 @@ std::vector<OptionCase> optionCases() {
        std::nullopt,
        "--min-separation: needs --method greedy or --method minimal",
        ""},
-      {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "usage: tagsnp", ""},
+      {"bad_method", {"--method", "best"}, {}, 2, std::nullopt, "Usage: tagsnp", ""},
       // The typing method sees what the consensus hides: c2 is G in 1 of 10
       // members of type 1 and in both of type 2.
       {"typing_sees_the_frequencies",
@@ -134,7 +134,7 @@ std::vector<OptionCase> optionCases() {
        {},
        2,
        std::nullopt,
-       "usage: tagsnp",
+       "Usage: tagsnp",
        ""},
       // Proven by the separable-types bound alone: three types, two-allele SNPs.
       {"verbose_search_figures",
