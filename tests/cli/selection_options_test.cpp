@@ -58,9 +58,13 @@ TEST(SelectionOptions, BothToolsAcceptAndRefuseTheSameValues) {
     EXPECT_EQ(tagsnp.status, c.status) << tagsnp.err;
     EXPECT_EQ(type.status, c.status) << type.err;
     // A refusal reads the same in both, after the tool's name.
-    if (c.status == 2)
-      EXPECT_EQ(tagsnp.err.substr(tagsnp.err.find(':'), tagsnp.err.find('\n') - tagsnp.err.find(':')),
-                type.err.substr(type.err.find(':'), type.err.find('\n') - type.err.find(':')));
+    const auto firstLine = [](const std::string& err) {
+      const std::size_t colon = err.find(':');
+      return err.substr(colon, err.find('\n') - colon);
+    };
+    if (c.status == 2) {
+      EXPECT_EQ(firstLine(tagsnp.err), firstLine(type.err));
+    }
   }
 }
 
