@@ -2,7 +2,7 @@
 // greedy cover and the minimal cover on generated consensus sets, and prints a
 // markdown table.
 //
-// usage: tagsnp_quality_bench [--seconds S] [--reference-seconds R]
+// usage: tagsnp-quality-bench [--seconds S] [--reference-seconds R]
 //                              [--threads N] [--panel PREFIX]... [--quick]
 //   --seconds S            time limit of each minimal cover (default 60)
 //   --reference-seconds R  also a reference minimal cover with this limit
@@ -93,7 +93,7 @@ BenchSet loadPanel(const std::string& prefix) {
   auto people = tagsnp::loadFile(prefix + ".people.txt", reason);
   auto names = tagsnp::loadFile(prefix + ".names.txt", reason);
   if (!people || !names) {
-    std::fprintf(stderr, "tagsnp_quality_bench: error: %s: %s\n", prefix.c_str(), reason.c_str());
+    std::fprintf(stderr, "tagsnp-quality-bench: error: %s: %s\n", prefix.c_str(), reason.c_str());
     std::exit(1);
   }
   tagsnp::RunTables tables;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--quick") {
       quick = true;
     } else {
-      std::fprintf(stderr, "tagsnp_quality_bench: error: unknown argument %s\n", argument.c_str());
+      std::fprintf(stderr, "tagsnp-quality-bench: error: unknown argument %s\n", argument.c_str());
       return 2;
     }
   }

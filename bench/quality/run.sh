@@ -11,7 +11,7 @@ build_dir=${1:-"$source_dir/build-quality"}
 [ $# -gt 0 ] && shift
 [ "${1:-}" = "--" ] && shift
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build_dir" --target tagsnp_quality_bench tagsnp-panel -j >/dev/null
+cmake --build "$build_dir" --target tagsnp-quality-bench tagsnp-panel -j >/dev/null
 panels=$(mktemp -d)
 trap 'rm -rf "$panels"' EXIT
 "$build_dir/bin/tagsnp-panel" -q "$source_dir/examples/chr20.vcf" --core 20:2000000-2005000 \
@@ -25,4 +25,4 @@ if [ -f "$reference" ]; then
   "$build_dir/bin/tagsnp-panel" -q "$reference" --core 20:2000000-2005000 -o "$panels/shapeit-whole"
   set -- --panel "$panels/shapeit-region" --panel "$panels/shapeit-whole" "$@"
 fi
-"$build_dir/bin/tagsnp_quality_bench" "$@"
+"$build_dir/bin/tagsnp-quality-bench" "$@"

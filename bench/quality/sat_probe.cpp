@@ -2,7 +2,7 @@
 // proves "no cover of size k - 1" faster than the minimal method (CBC) on the
 // quality sets, k being the minimal method's cover. Both get the same time.
 //
-// usage: tagsnp_sat_probe [--seconds S] [--quick]
+// usage: tagsnp-sat-probe [--seconds S] [--quick]
 //
 // The SAT model: x_c for every usable column, at most k - 1 of them true (a
 // sequential counter), and one clause per pair (some separating column),
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     } else if (argument == "--quick") {
       quick = true;
     } else {
-      std::fprintf(stderr, "tagsnp_sat_probe: error: unknown argument %s\n", argument.c_str());
+      std::fprintf(stderr, "tagsnp-sat-probe: error: unknown argument %s\n", argument.c_str());
       return 2;
     }
   }
