@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "shared/panel_files.h"
+#include "front/panel_inputs.h"
 #include "pipeline.h"
 #include "inputs/diplotype_list.h"
 #include "outputs/diplotype_report.h"
@@ -117,9 +118,22 @@ ExitStatus runTagsnp(CommandLine& options) {
   const auto warn = [&](const Diagnostic& diagnostic) {
     if (!options.quiet) printWarning(kProgram, diagnostic);
   };
-  auto people = loadOrReport(options.peoplePath, "");
-  auto names = loadOrReport(options.namesPath, "");
-  if (!people || !names) return ExitStatus::kFailure;
+  // The panel, with the samples file beside it and, for the page, its legend.
+  const auto panel = loadPanelInputs(
+      options.peoplePath, options.namesPath, !options.tagOutputs.html.empty(),
+      [](const std::string& path, PanelFile file) {
+        switch (file) {
+          case PanelFile::kSamples:
+            return loadOrReport(path, "cannot read the samples sidecar");
+          case PanelFile::kLegend:
+            return loadOrReport(path, "cannot read the panel's legend");
+          default:
+            return loadOrReport(path, "");
+        }
+      });
+  if (!panel) return ExitStatus::kFailure;
+  const InputFile* people = &panel->people;
+  const InputFile* names = &panel->names;
   RunTables tables;
   tables.minAgreement = options.minAgreement;
   tables.keepEveryRow = options.selection.method == Method::kTyping;
@@ -134,7 +148,7 @@ ExitStatus runTagsnp(CommandLine& options) {
   for (const auto& warning : tables.warnings) warn(warning);
   if (tables.counts.typeNum == 0)
     warn({{}, {}, "no type has two or more members, so no tag SNP is chosen"});
-  std::vector<const InputFile*> inputs = {&*people, &*names};
+  std::vector<const InputFile*> inputs = panel->files();
   std::optional<InputFile> lists[2];
   for (int i = 0; i < 2; ++i) {
     const std::string& path = i == 0 ? options.includePath : options.excludePath;
@@ -164,24 +178,8 @@ ExitStatus runTagsnp(CommandLine& options) {
   }
   const auto places =
       placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
-  std::optional<InputFile> samples;  // read, so no output may replace it either
-  if (const auto path = panelSibling(options.peoplePath, PanelFile::kPeople, PanelFile::kSamples);
-      path && std::filesystem::is_regular_file(*path)) {
-    samples = loadOrReport(*path, "cannot read the samples sidecar");
-    if (!samples) return ExitStatus::kFailure;
-    requireSamplesFit(*samples, tables.counts.peopleNum, options.peoplePath);
-    inputs.push_back(&*samples);
-  }
-  // The page names numbered types by the panel's legend, where there is one.
-  PageSources sources{options.peoplePath, options.namesPath, {}};
-  std::optional<InputFile> legend;
-  if (const auto path = panelSibling(options.peoplePath, PanelFile::kPeople, PanelFile::kLegend);
-      path && !options.tagOutputs.html.empty() && std::filesystem::is_regular_file(*path)) {
-    legend = loadOrReport(*path, "cannot read the panel's legend");
-    if (!legend) return ExitStatus::kFailure;
-    sources.legend = readLegend(*legend);
-    inputs.push_back(&*legend);
-  }
+  requirePanelFits(*panel, tables.counts.peopleNum);
+  const PageSources sources{options.peoplePath, options.namesPath, panel->labels};
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "shared/panel_files.h"
+#include "front/panel_inputs.h"
 #include "front/selection_options.h"
 #include "io.h"
 #include "inputs/snp_lists.h"
@@ -65,25 +66,6 @@ void writeOutput(const TypeOptions& options, const std::vector<const InputFile*>
   writeOutputs({{options.outputPath, text}}, inputs);
 }
 
-// A file tagsnp-panel writes beside a panel PREFIX.people.txt, when there is one.
-std::optional<InputFile> panelSidecar(const std::string& peoplePath, PanelFile file,
-                                      const std::string& what) {
-  const std::optional<std::string> path = panelSibling(peoplePath, PanelFile::kPeople, file);
-  std::error_code error;
-  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-  return load(*path, what);
-}
-
-// The labels of PREFIX.legend.tsv, when there is one beside the panel.
-std::vector<std::string> legendOf(const std::string& peoplePath,
-                                  std::vector<const InputFile*>& inputs,
-                                  std::optional<InputFile>& file) {
-  file = panelSidecar(peoplePath, PanelFile::kLegend, "cannot read the panel's legend");
-  if (!file) return {};
-  inputs.push_back(&*file);
-  return readLegend(*file);
-}
-
 class Reporter {
  public:
   explicit Reporter(bool quiet) : quiet_(quiet) {}
@@ -109,9 +91,12 @@ void runWholePanel(const InputFile& people, const InputFile& names, const TypeOp
     reporter.warn({{}, {}, "no type has two or more members, so no sample can be typed"});
 }
 
-ExitStatus runTyping(const TypeOptions& options, const InputFile& people, const InputFile& names,
+ExitStatus runTyping(const TypeOptions& options, const PanelInputs& panel,
                      const Reporter& reporter) {
+  const InputFile& people = panel.people;
+  const InputFile& names = panel.names;
   const PeopleTable rows = panelRows(people);
+  requirePanelFits(panel, rows.size());
   RunTables tables;
   runWholePanel(people, names, options, reporter, tables);
   const std::size_t columns = std::min(columnCountOf(rows), tables.snpNames.size());
@@ -119,15 +104,14 @@ ExitStatus runTyping(const TypeOptions& options, const InputFile& people, const 
       tables.snpNames.begin(), tables.snpNames.begin() + static_cast<std::ptrdiff_t>(columns));
   const InputFile tagsFile = load(options.tagsPath, "cannot read the tags");
   const std::vector<int> tags = readTags(tagsFile, columnNames);
-  std::vector<const InputFile*> inputs = {&people, &names, &tagsFile};
+  std::vector<const InputFile*> inputs = panel.files();
+  inputs.push_back(&tagsFile);
   const TypeModel model = modelAt(tables, tags);
   const bool posterior = options.model == TypingModel::kPosterior;
   PosteriorModel posteriorModel;
-  std::optional<InputFile> legendFile;
   if (posterior) {
     posteriorModel = posteriorModelOf(rows, tags, options.selection.errorRate);
-    useLegendLabels(posteriorModel.labels, posteriorModel.keys,
-                    legendOf(options.peoplePath, inputs, legendFile));
+    useLegendLabels(posteriorModel.labels, posteriorModel.keys, panel.labels);
   }
   std::vector<std::string> samples;
   std::vector<TypingCall> calls;
@@ -193,8 +177,10 @@ std::string numberText(double value) {
   return out.str();
 }
 
-ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& people,
-                              const InputFile& names, const Reporter& reporter) {
+ExitStatus runCrossValidation(const TypeOptions& options, const PanelInputs& panel,
+                              const Reporter& reporter) {
+  const InputFile& people = panel.people;
+  const InputFile& names = panel.names;
   const PeopleTable rows = panelRows(people);
   RunTables tables;
   runWholePanel(people, names, options, reporter, tables);
@@ -208,7 +194,7 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
   settings.minPosterior = options.minPosterior;
   settings.sizes = options.sizes;
   settings.threads = threadsFor(options.threads);
-  std::vector<const InputFile*> inputs = {&people, &names};
+  std::vector<const InputFile*> inputs = panel.files();
   std::optional<InputFile> lists[2];
   for (int i = 0; i < 2; ++i) {
     const std::string& path = i == 0 ? options.includePath : options.excludePath;
@@ -220,14 +206,10 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
   }
   requireIncludedNotExcluded(settings.selection.include, settings.selection.exclude, tables,
                              options.excludePath);
-  const std::optional<InputFile> sidecar =
-      panelSidecar(options.peoplePath, PanelFile::kSamples, "cannot read the panel's samples");
+  const std::optional<InputFile>& sidecar = panel.samples;
   std::vector<HaplotypeOrigin> origins;
-  if (sidecar) {
-    origins = readHaplotypeOrigins(*sidecar, rows);
-    requireSamplesFit(*sidecar, rows.size(), options.peoplePath);
-    inputs.push_back(&*sidecar);
-  }
+  if (sidecar) origins = readHaplotypeOrigins(*sidecar, rows);
+  requirePanelFits(panel, rows.size());
   const CvResult result = crossValidate(rows, origins, names, settings);
 
   CvDescription description;
@@ -260,13 +242,9 @@ ExitStatus runCrossValidation(const TypeOptions& options, const InputFile& peopl
     auto [it, added] = types.emplace(row.typeKey, PanelType{std::string(row.typeLabel), 0});
     ++it->second.members;
   }
-  std::optional<InputFile> legendFile;
-  if (settings.posterior) {
-    const std::vector<std::string> legend = legendOf(options.peoplePath, inputs, legendFile);
-    for (auto& [key, type] : types)
-      if (key >= 1 && static_cast<std::size_t>(key) <= legend.size())
-        type.label = legend[static_cast<std::size_t>(key - 1)];
-  }
+  for (auto& [key, type] : types)
+    if (key >= 1 && static_cast<std::size_t>(key) <= panel.labels.size())
+      type.label = panel.labels[static_cast<std::size_t>(key - 1)];
   std::vector<std::pair<std::string, std::string>> outputs = {
       {options.outputPath, cvReport(result, description, types)}};
   if (!options.curvePath.empty()) outputs.push_back({options.curvePath, curveTable(result)});
@@ -287,10 +265,24 @@ ExitStatus runTyper(const TypeOptions& options) {
   // The VCF is read by htslib, not loaded: checked first.
   if (!options.vcfPath.empty())
     refuseToReplaceInput(options.outputPath, {}, {options.vcfPath}, "the output");
-  const InputFile people = load(options.peoplePath, "cannot read the people file");
-  const InputFile names = load(options.namesPath, "cannot read the names file");
-  return options.folds > 0 ? runCrossValidation(options, people, names, reporter)
-                           : runTyping(options, people, names, reporter);
+  // The legend names the posterior model's types; the consensus model's
+  // output stays as it was.
+  const std::optional<PanelInputs> panel = loadPanelInputs(
+      options.peoplePath, options.namesPath, options.model == TypingModel::kPosterior,
+      [](const std::string& path, PanelFile file) -> std::optional<InputFile> {
+        switch (file) {
+          case PanelFile::kPeople:
+            return load(path, "cannot read the people file");
+          case PanelFile::kNames:
+            return load(path, "cannot read the names file");
+          case PanelFile::kSamples:
+            return load(path, "cannot read the panel's samples");
+          default:
+            return load(path, "cannot read the panel's legend");
+        }
+      });
+  return options.folds > 0 ? runCrossValidation(options, *panel, reporter)
+                           : runTyping(options, *panel, reporter);
 }
 
 }  // namespace tagsnp::type
