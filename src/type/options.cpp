@@ -27,7 +27,8 @@ constexpr const char* kUsage =
 const char* const kFooter =
     "Typing writes one tab-separated row per sample. With the posterior model (the default): "
     "sample, call, status (called: posterior at least --min-posterior; uncertain; novel: less "
-    "likely under the panel than any of its own haplotypes left out, so no type is called), "
+    "likely under the panel than the 0.1 % least likely of its own haplotypes, each left out, "
+    "so no type is called), "
     "posterior, the call and up to three alternatives best first, and their posteriors. With "
     "--model consensus: sample, call, status (unique, ambiguous or none), the candidates best "
     "first (fewest mismatches, then most frequent in the panel) and their mismatches. A "
