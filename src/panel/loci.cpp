@@ -91,6 +91,12 @@ std::string unsafeNameReason(const std::string& name) {
         std::iscntrl(static_cast<unsigned char>(c)) != 0)
       return quotedName + " holds a blank or control character; give one word";
   }
+  // The name becomes file names and workflow jobs: only characters that no
+  // shell reads as anything but themselves.
+  for (const char c : name)
+    if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '.' && c != '_' && c != '-')
+      return quotedName + " holds '" + std::string(1, c) +
+             "'; a locus name is letters, digits, '.', '_' and '-'";
   return {};
 }
 

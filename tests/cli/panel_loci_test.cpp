@@ -273,6 +273,15 @@ TEST(PanelLoci, BadLociFilesAndOptionsAreErrorsThatWriteNothing) {
        {"--flank", "1"},
        1,
        "l.bed:1: locus name 'HLA A' holds a blank or control character; give one word"},
+      // Names become files and workflow jobs: nothing a shell would read.
+      {"l.txt",
+       "20:1-5\t$(id>PWNED)\n",
+       {"--flank", "1"},
+       1,
+       "l.txt:1: locus name '$(id>PWNED)' holds '$'; a locus name is letters, digits, '.', '_' "
+       "and '-'"},
+      {"l.txt", "20:1-5\tA*02\n", {"--flank", "1"}, 1,
+       "l.txt:1: locus name 'A*02' holds '*'; a locus name is letters, digits, '.', '_' and '-'"},
       {"l.txt", "# nothing\n", {"--flank", "1"}, 1, "l.txt: the loci file holds no locus"},
       {"l.txt", "20:1-5 A\n", {"--flank", "-3"}, 2, "Run with --help for more information."},
       {"l.txt",

@@ -54,3 +54,21 @@ run_workflow
 } >"$work/expected_accuracy.tsv"
 cut -f1,14-16 "$work/validated/summary.tsv" >"$work/accuracy.tsv"
 diff -u "$work/expected_accuracy.tsv" "$work/accuracy.tsv"
+
+# Hostile names. An output folder holding blanks and shell syntax is only
+# ever a path to the jobs' commands; a locus name holding shell syntax is
+# refused by tagsnp-panel, naming its line, before any job runs with it.
+write_config "'odd dir \$(touch PWNED)'" false
+run_workflow
+[[ -s "$work/odd dir \$(touch PWNED)/summary.tsv" && ! -e $work/PWNED ]] ||
+  { echo "an output folder's name ran as a command"; exit 1; }
+printf '20:2000500-2002000\t$(id>PWNED)\t500\n' >"$work/hostile_loci.txt"
+write_config hostile false
+sed -i "s|^loci: .*|loci: $work/hostile_loci.txt|" "$work/config.yaml"
+if snakemake --snakefile "$source_dir/workflow/Snakefile" --directory "$work" \
+    --configfile "$work/config.yaml" --cores 2 --quiet >"$work/snakemake.log" 2>&1; then
+  echo "a hostile locus name was accepted"; exit 1
+fi
+[[ ! -e $work/PWNED ]] || { echo "a locus name ran as a command"; exit 1; }
+grep -qF "hostile_loci.txt:1: locus name '\$(id>PWNED)' holds '\$'" "$work/hostile/logs/panels.log" ||
+  { cat "$work/hostile/logs/panels.log"; echo "the refusal does not name the line"; exit 1; }
