@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "shared/alleles.h"
+#include "shared/html_text.h"
 
 namespace tagsnp {
 namespace {
@@ -14,26 +15,7 @@ constexpr int kLabelChars = 24;    // longest type label shown whole
 constexpr int kLettersUpTo = 600;  // types whose cells also show the allele letter
 constexpr int kTrackWidth = 720;   // the region axis at least, px
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+std::string escaped(std::string_view text) { return escapedHtml(text); }
 
 std::string shortened(std::string_view text) {
   if (text.size() <= kLabelChars) return escaped(text);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "shared/html_text.h"
+
 namespace tagsnp::type {
 namespace {
 
@@ -31,29 +33,7 @@ constexpr double kLinePad = 12;  // between the y axis and the first size, and a
 // The reliability chart is square, so that its diagonal is at 45 degrees.
 constexpr double kBinPlot = 260;
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  return out;
-}
+std::string escaped(std::string_view text) { return escapedHtml(text); }
 
 std::string fixed(double value, int decimals) {
   char text[64];

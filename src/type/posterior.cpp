@@ -360,10 +360,7 @@ std::vector<PosteriorCall> posteriorDiploids(const PosteriorModel& model,
 }
 
 std::vector<std::int64_t> keysOf(const PosteriorModel& model, const RankedType& ranked) {
-  std::vector<std::int64_t> keys = {model.keys[static_cast<std::size_t>(ranked.first)]};
-  if (ranked.second >= 0) keys.push_back(model.keys[static_cast<std::size_t>(ranked.second)]);
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  return sortedKeys(model.keys, ranked.first, ranked.second);
 }
 
 std::string rankedText(const PosteriorModel& model, const RankedType& ranked) {

@@ -88,11 +88,15 @@ TypingCall typeDiploid(const TypeModel& model, std::span<const Genotype> genotyp
   return call;
 }
 
+std::vector<std::int64_t> sortedKeys(std::span<const std::int64_t> keys, int first, int second) {
+  std::vector<std::int64_t> sorted = {keys[static_cast<std::size_t>(first)]};
+  if (second >= 0) sorted.push_back(keys[static_cast<std::size_t>(second)]);
+  std::sort(sorted.begin(), sorted.end());
+  return sorted;
+}
+
 std::vector<std::int64_t> keysOf(const TypeModel& model, const Candidate& candidate) {
-  std::vector<std::int64_t> keys = {model.keys[static_cast<std::size_t>(candidate.first)]};
-  if (candidate.second >= 0) keys.push_back(model.keys[static_cast<std::size_t>(candidate.second)]);
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  return sortedKeys(model.keys, candidate.first, candidate.second);
 }
 
 Outcome outcomeOf(const TypeModel& model, const TypingCall& call,

@@ -82,6 +82,10 @@ struct Tally {
            bool ceilingRight);
 };
 
+// The keys of type `first` and, unless it is -1, type `second`, sorted: the
+// truth a call is scored against.
+std::vector<std::int64_t> sortedKeys(std::span<const std::int64_t> keys, int first, int second);
+
 // The keys of a candidate, a pair's sorted.
 std::vector<std::int64_t> keysOf(const TypeModel& model, const Candidate& candidate);
 
