@@ -31,15 +31,18 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
   auto* people = app.add_option("PEOPLE", options.peoplePath,
                                 "people file: type label, tab, haplotype per line (gzip allowed; "
                                 "'-' reads standard input)")
+                     ->check(nonEmptyPath())
                      ->type_name("FILE");
   auto* names = app.add_option("NAMES", options.namesPath,
                                "SNP names file: one name per line, in column order (gzip "
                                "allowed; '-' reads standard input)")
+                    ->check(nonEmptyPath())
                     ->type_name("FILE");
   app.add_option("IGNORED", ignored, "further paths are ignored")->group("");
   app.add_option("-o,--output", options.outputPath,
                  "write the report here instead of tagSNP.out ('-': standard output)")
       ->capture_default_str()
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   SelectionOptions selection;
   selection.add(app, SelectionContext::kSelector);
@@ -56,15 +59,18 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
       app.add_option("--diplotypes-from", options.diplotypesPath,
                      "with --diploid or --diplotype-pairs: only the diplotypes of FILE, 'a/b' of "
                      "type labels a line, or of the samples of a panel's samples.tsv")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   auto* diplotypePairs =
       app.add_option("--diplotype-pairs", options.diplotypePairsPath,
                      "write the pairs of diplotypes that hang on one tag, that the tags leave "
                      "together, or that no usable SNP tells apart ('-': standard output)")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   app.add_option("--pairs", options.pairsPath,
                  "write a tab-separated table of every pair of types and the SNPs that tell "
                  "it apart ('-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   std::string minAgreement = "1";
   app.add_option("--min-agreement", minAgreement,
@@ -76,23 +82,28 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
                  "write a tab-separated table of the tags in report order: rank, name, "
                  "pairs_told_apart, pairs_only_this and, with a variants table, chrom, pos, "
                  "ref, alt ('-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   app.add_option("--list", options.tagOutputs.list,
                  "write the tag names only, one a line, for bcftools view -i 'ID=@FILE' or "
                  "plink --extract ('-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   app.add_option("--bed", options.tagOutputs.bed,
                  "write the tags as BED (0-based start), sorted by position; needs a variants "
                  "table ('-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   app.add_option("--html", options.tagOutputs.html,
                  "write one self-contained HTML page: the type-by-tag allele matrix, the tags "
                  "along the region (with a variants table) and the pairs that rest on one tag "
                  "('-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   app.add_option("--variants", options.tagOutputs.variants,
                  "the variants table of the columns (tagsnp-panel's PREFIX.variants.tsv); "
                  "default: X.variants.tsv beside a names file X.names.txt, if there")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   app.add_flag("-v,--verbose", options.verbose,
                "print a summary on standard error, with pairs no SNP tells apart");
@@ -111,28 +122,21 @@ std::variant<CommandLine, ExitStatus> parseCommandLine(int argc, const char* con
         if (!options.selection.diploid && diplotypesFrom->count() > 0 &&
             diplotypePairs->count() == 0)
           throw CLI::ValidationError("--diplotypes-from", "needs --diploid or --diplotype-pairs");
-        if (options.peoplePath == kStandardStream && options.namesPath == kStandardStream)
-          throw CLI::ValidationError("PEOPLE and NAMES",
-                                     "cannot both be read from standard input ('-')");
-        const std::vector<std::pair<const char*, const std::string*>> outputs = {
-            {"--output", &options.outputPath},
-            {"--pairs", &options.pairsPath},
-            {"--diplotype-pairs", &options.diplotypePairsPath},
-            {"--tags", &options.tagOutputs.tags},
-            {"--list", &options.tagOutputs.list},
-            {"--bed", &options.tagOutputs.bed},
-            {"--html", &options.tagOutputs.html}};
-        std::vector<std::string> toStandardOutput;
-        for (const auto& [flag, path] : outputs)
-          if (*path == kStandardStream) toStandardOutput.emplace_back(flag);
-        if (toStandardOutput.size() > 1) {
-          std::string flags = toStandardOutput.front();
-          for (std::size_t i = 1; i < toStandardOutput.size(); ++i)
-            flags += (i + 1 == toStandardOutput.size() ? " and " : ", ") + toStandardOutput[i];
-          throw CLI::ValidationError(flags, toStandardOutput.size() == 2
-                                                ? "cannot both write to standard output ('-')"
-                                                : "cannot all write to standard output ('-')");
-        }
+        requireOneStandardStream({{"PEOPLE", options.peoplePath},
+                                  {"NAMES", options.namesPath},
+                                  {"--include", options.includePath},
+                                  {"--exclude", options.excludePath},
+                                  {"--diplotypes-from", options.diplotypesPath},
+                                  {"--variants", options.tagOutputs.variants}},
+                                 StandardStream::kInput);
+        requireOneStandardStream({{"--output", options.outputPath},
+                                  {"--pairs", options.pairsPath},
+                                  {"--diplotype-pairs", options.diplotypePairsPath},
+                                  {"--tags", options.tagOutputs.tags},
+                                  {"--list", options.tagOutputs.list},
+                                  {"--bed", options.tagOutputs.bed},
+                                  {"--html", options.tagOutputs.html}},
+                                 StandardStream::kOutput);
       }))
     return *stopped;
   return options;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "shared/cli_parse.h"
 #include "shared/number_option.h"
 
 namespace tagsnp {
@@ -49,10 +50,12 @@ void SelectionOptions::add(CLI::App& app, SelectionContext context) {
   includeOption_ = app.add_option("--include", includePath,
                                   with + "greedy/minimal/typing: file of SNP names that must be "
                                          "chosen (typing takes them first)")
+                       ->check(nonEmptyPath())
                        ->type_name("FILE");
   excludeOption_ = app.add_option("--exclude", excludePath,
                                   with + "greedy/minimal/typing: file of SNP names that may not "
                                          "be used")
+                       ->check(nonEmptyPath())
                        ->type_name("FILE");
   diploidOption_ = app.add_flag("--diploid", diploid_,
                                 with + "greedy/minimal: tell apart unphased diploid people, every "

@@ -7,6 +7,7 @@
 #include "shared/text_fields.h"
 #include "select/tag_choice.h"
 #include "shared/alleles.h"
+#include "shared/diagnostics.h"
 
 namespace tagsnp {
 
@@ -15,6 +16,22 @@ std::string_view columnName(const RunTables& tables, int column) {
   return c < tables.snpNames.size() ? withoutCarriageReturn(tables.snpNames[c])
                                     : std::string_view{};
 }
+
+namespace {
+
+// A tag's name as a field of a tab-separated row. A names file holds one
+// name a line, but a line may hold a tab, which would split the row: such
+// a name is refused (column c is line c + 1 of the names file).
+std::string_view fieldName(const RunTables& tables, int column, std::string_view table) {
+  const std::string_view name = columnName(tables, column);
+  if (name.find('\t') != std::string_view::npos)
+    throw Error("line " + std::to_string(column + 1) + " of the names file: the SNP name '" +
+                std::string(name) + "' holds a tab, which would split its row of the " +
+                std::string(table) + " table");
+  return name;
+}
+
+}  // namespace
 
 TagCensus tagCensus(const RunTables& tables, std::size_t weakPairsKept) {
   TagCensus census;
@@ -56,7 +73,8 @@ std::string tagTable(const RunTables& tables, const TagCensus& census,
   std::string text = "rank\tname\tpairs_told_apart\tpairs_only_this";
   text += places != nullptr ? "\tchrom\tpos\tref\talt\n" : "\n";
   for (std::size_t t = 0; t < census.tags.size(); ++t) {
-    text += std::to_string(t + 1) + '\t' + std::string(columnName(tables, census.tags[t])) + '\t' +
+    text += std::to_string(t + 1) + '\t' +
+            std::string(fieldName(tables, census.tags[t], "--tags")) + '\t' +
             std::to_string(census.pairsToldApart[t]) + '\t' +
             std::to_string(census.pairsOnlyThis[t]);
     const auto column = static_cast<std::size_t>(census.tags[t]);
@@ -96,7 +114,7 @@ std::string tagBed(const RunTables& tables, const TagCensus& census,
     const std::int64_t start = place.position - 1;
     const auto length = static_cast<std::int64_t>(std::max<std::size_t>(place.ref.size(), 1));
     text += place.chrom + '\t' + std::to_string(start) + '\t' + std::to_string(start + length) +
-            '\t' + std::string(columnName(tables, column)) + '\n';
+            '\t' + std::string(fieldName(tables, column, "--bed")) + '\n';
   }
   return text;
 }

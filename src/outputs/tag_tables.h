@@ -36,7 +36,9 @@ TagCensus tagCensus(const RunTables& tables, std::size_t weakPairsKept);
 std::string_view columnName(const RunTables& tables, int column);
 
 // rank, name, pairs_told_apart, pairs_only_this and, with places, chrom,
-// pos, ref, alt: a header and one row per tag in report order.
+// pos, ref, alt: a header and one row per tag in report order. Throws
+// Error, naming the line of the names file, for a tag whose name holds a
+// tab (as tagBed does).
 std::string tagTable(const RunTables& tables, const TagCensus& census,
                      const std::vector<VariantPlace>* places);
 

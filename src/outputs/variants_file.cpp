@@ -80,4 +80,16 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
   return places;
 }
 
+std::vector<std::string> allelesOf(const VariantPlace& place) {
+  std::vector<std::string> alleles = {place.ref};
+  if (place.alt == ".") return alleles;
+  std::string_view alt = place.alt;
+  for (;;) {
+    const std::size_t comma = alt.find(',');
+    alleles.emplace_back(alt.substr(0, comma));
+    if (comma == std::string_view::npos) return alleles;
+    alt.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace tagsnp

@@ -31,4 +31,7 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
                                             const std::vector<std::string_view>& names,
                                             std::string_view namesPath);
 
+// A place's alleles: REF, then each ALT (none where ALT is ".").
+std::vector<std::string> allelesOf(const VariantPlace& place);
+
 }  // namespace tagsnp

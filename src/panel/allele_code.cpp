@@ -16,11 +16,11 @@ bool isSingleBase(const std::string& allele) {
 }  // namespace
 
 AlleleCode::AlleleCode(std::span<const std::string> alleles) {
-  const bool writeBases = std::all_of(alleles.begin(), alleles.end(), isSingleBase);
+  writesBases_ = std::all_of(alleles.begin(), alleles.end(), isSingleBase);
   characters_.fill(kMaskCharacter);
   count_ = std::min(alleles.size(), kMaxAlleles);
   for (std::size_t index = 0; index < count_; ++index)
-    characters_[index] = writeBases ? alleles[index][0] : static_cast<char>('0' + index);
+    characters_[index] = writesBases_ ? alleles[index][0] : static_cast<char>('0' + index);
 }
 
 char AlleleCode::character(int alleleIndex) const {

@@ -29,11 +29,14 @@ class AlleleCode {
   // past the variant's alleles).
   const std::array<char, kMaxAlleles>& characters() const { return characters_; }
   std::size_t alleleCount() const { return count_; }
+  // Whether the alleles are written as their bases, not as index digits.
+  bool writesBases() const { return writesBases_; }
 
  private:
   // A fixed array, as one is made for every variant read.
   std::array<char, kMaxAlleles> characters_{};
   std::size_t count_ = 0;
+  bool writesBases_ = false;
 };
 
 // The two characters of a diploid call, first haplotype first. A missing

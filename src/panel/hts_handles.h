@@ -1,10 +1,19 @@
-// Owning handles of htslib's file, header and record objects.
+// Owning handles of htslib's file, header and record objects, and opening
+// a file to read without waiting on a FIFO that nothing writes to.
 #pragma once
 
+#include <htslib/hfile.h>
 #include <htslib/hts.h>
 #include <htslib/vcf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <string>
+
+#include "shared/input_file.h"
 
 namespace tagsnp::panel {
 
@@ -21,5 +30,32 @@ struct RecordDestroyer {
 using HtsFile = std::unique_ptr<htsFile, HtsFileCloser>;
 using VcfHeader = std::unique_ptr<bcf_hdr_t, HeaderDestroyer>;
 using VcfRecord = std::unique_ptr<bcf1_t, RecordDestroyer>;
+
+// Opens `path` to read as hts_open does ("-" is standard input); a FIFO or
+// pipe goes through openInput first, since hts_open would wait forever on
+// one that nothing writes to. Returns nothing, with `reason` set, when the
+// file cannot be opened.
+inline HtsFile openHtsFile(const std::string& path, std::string& reason) {
+  struct stat info {};
+  if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode)) {
+    HtsFile file(hts_open(path.c_str(), "r"));
+    if (!file) reason = std::strerror(errno);
+    return file;
+  }
+  const int descriptor = openInput(path, reason);
+  if (descriptor < 0) return nullptr;
+  hFILE* stream = hdopen(descriptor, "r");
+  if (stream == nullptr) {
+    reason = std::strerror(errno);
+    ::close(descriptor);
+    return nullptr;
+  }
+  HtsFile file(hts_hopen(stream, path.c_str(), "r"));
+  if (!file) {
+    reason = std::strerror(errno);
+    hclose_abruptly(stream);
+  }
+  return file;
+}
 
 }  // namespace tagsnp::panel

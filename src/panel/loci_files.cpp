@@ -46,8 +46,9 @@ void LociWriter::commit() {
                 std::to_string(summary.typesWithOneHaplotype) + '\t' +
                 std::to_string(summary.variantsKept) + "\twritten\n");
   }
+  for (const auto& line : lines_)
+    for (const auto& path : line->unwritten) files_.remove(path);
   files_.commitAll();
-  for (const auto& line : lines_) removeFiles(line->unwritten);
 }
 
 }  // namespace tagsnp::panel

@@ -27,16 +27,17 @@ class LociWriter {
   // Each skipped locus and why, in the loci file's order.
   std::vector<std::pair<const Locus*, std::string>> skipped() const;
 
-  // Writes PREFIX.loci.tsv, renames every file into place, then removes
-  // older files of the loci skipped. Every locus must have been added.
-  // Throws Error; before the renames, it leaves every target as it was.
+  // Writes PREFIX.loci.tsv, renames every file into place and removes the
+  // older files of the loci skipped, in one commit. Every locus must have
+  // been added. Throws Error; before the renames, it leaves every target
+  // as it was.
   void commit();
 
  private:
   struct Line {
     std::optional<PanelSummary> summary;  // none when skipped
     std::string skipReason;
-    std::vector<std::string> unwritten;  // older files of its name, removed after the commit
+    std::vector<std::string> unwritten;  // older files of its name, removed with the commit
   };
 
   std::string prefix_;

@@ -7,6 +7,7 @@
 #include "panel/loci_panels.h"
 #include "panel/output_files.h"
 #include "panel/progress.h"
+#include "panel/run_panel.h"
 #include "panel/samples.h"
 #include "panel/vcf_source.h"
 #include "shared/diagnostics.h"
@@ -32,7 +33,7 @@ int runLoci(const PanelOptions& options) {
       outputs.push_back(std::move(path));
   tagsnp::refuseToReplaceInputs(outputs, inputPaths(options));
   VcfSource vcf(options.vcfPath, {}, "--regions",
-                readThreads(options.threads, options.vcfPath));
+                threadsWithRoom(readThreads(options.threads, options.vcfPath)));
   const bool indexed = vcf.readOnly(lociWindows(loci));
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   LociBuilder builder(loci, vcf.samples(),

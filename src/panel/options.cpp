@@ -71,6 +71,11 @@ void parseMinMaf(const std::string& text, double& target) {
   target = value;
 }
 
+// A samples file as -S gives it, without the '^' that leaves its samples out.
+std::string withoutCaret(const std::string& path) {
+  return path.starts_with('^') ? path.substr(1) : path;
+}
+
 // --cores-file and --flank, which needs it; returns --cores-file.
 CLI::Option* addLociOptions(CLI::App& app, PanelOptions& options) {
   auto* coresFile =
@@ -78,6 +83,7 @@ CLI::Option* addLociOptions(CLI::App& app, PanelOptions& options) {
                      "a core panel per locus of FILE, in one read: BED (.bed, .bed.gz) with NAME "
                      "and an optional FLANK column, or lines CHR:BEG-END NAME [FLANK]; writes "
                      "PREFIX.NAME.* and PREFIX.loci.tsv")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   app.add_option_function<std::string>(
          "--flank",
@@ -123,16 +129,19 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   });
   auto* input = app.add_option("INPUT", options.vcfPath,
                                "VCF or BCF file, plain, gzip or bgzip ('-' for standard input)")
+                    ->check(nonEmptyPath())
                     ->type_name("FILE");
   auto* output = app.add_option("-o,--output", options.outputPrefix,
                                 "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.variants.tsv, "
                                 "PREFIX.samples.tsv "
                                 "and, when labels are numbered, PREFIX.legend.tsv (several "
                                 "files: not '-')")
+                     ->check(nonEmptyPath())
                      ->type_name("PREFIX");
   auto* types =
       app.add_option("--types", typesPath,
                      "tab-separated table: sample, type of its first haplotype, type of its second")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   auto* core = addRegionOption(app, "--core", options.core,
                                "type each haplotype by its alleles at the variants in this region; "
@@ -161,6 +170,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
       app.add_option("-R,--regions-file", options.regionsFile,
                      "read only the regions of FILE: BED when named .bed or .bed.gz (0-based, "
                      "half-open), else tab-separated CHR, BEG, END (1-based, inclusive)")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   region->excludes(regions)->excludes(regionsFile)->excludes(coresFile);
   regions->excludes(coresFile);
@@ -172,6 +182,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   auto* samplesFile =
       app.add_option("-S,--samples-file", options.samplesFile,
                      "only the samples of FILE, one a line; '^FILE' leaves them out")
+          ->check(CLI::Validator(
+              [](const std::string& text) { return nonEmptyPath()(withoutCaret(text)); }, ""))
           ->type_name("FILE");
   samples->excludes(samplesFile);
   app.add_option_function<std::string>(
@@ -187,6 +199,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                      "write the variants of INPUT that TAGS names (a tagsnp report or a --list "
                      "file) as bgzip VCF -o OUT.vcf.gz with a .csi index; give the panel's "
                      "--snps-only/--biallelic-only so that names mean the same variants")
+          ->check(nonEmptyPath())
           ->type_name("TAGS");
   for (auto* panelOnly :
        {types, core, coresFile, region, regions, regionsFile, samples, samplesFile})
@@ -195,6 +208,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   app.add_option("--variants", options.variantsPath,
                  "with --extract: the panel's PREFIX.variants.tsv, so that each tag is the "
                  "record that panel named so, whatever its regions, samples and filters")
+      ->check(nonEmptyPath())
       ->type_name("FILE")
       ->needs(extract);
   app.add_flag("--tbi", options.tabixIndex,
@@ -211,6 +225,18 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   try {
     app.parse(argc, argv);
     problems = missingArguments(input, output, types, core, extract, coresFile);
+    // --types and -S read '-' as a file of that name, the others as
+    // standard input.
+    try {
+      requireOneStandardStream({{"INPUT", options.vcfPath},
+                                {"--cores-file", options.coresFile.value_or("")},
+                                {"--regions-file", options.regionsFile.value_or("")},
+                                {"--extract", options.extractTags.value_or("")},
+                                {"--variants", options.variantsPath.value_or("")}},
+                               StandardStream::kInput);
+    } catch (const CLI::ValidationError& error) {
+      problems.emplace_back(error.what());
+    }
     if (output->count() > 0 && options.outputPrefix == "-" && extract->count() > 0) {
       problems.emplace_back(
           "-o -: --extract writes a VCF and its index, so not to standard output");
@@ -274,9 +300,7 @@ std::vector<std::string> inputPaths(const PanelOptions& options) {
   for (const auto* path : {&options.typesPath, &options.regionsFile, &options.coresFile,
                            &options.extractTags, &options.variantsPath})
     if (*path) paths.push_back(**path);
-  if (options.samplesFile)
-    paths.push_back(options.samplesFile->starts_with('^') ? options.samplesFile->substr(1)
-                                                          : *options.samplesFile);
+  if (options.samplesFile) paths.push_back(withoutCaret(*options.samplesFile));
   return paths;
 }
 

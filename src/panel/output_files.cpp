@@ -1,11 +1,7 @@
 #include "panel/output_files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
-#include "shared/diagnostics.h"
 #include "shared/output_file.h"
 #include "shared/panel_files.h"
 #include "shared/parallel.h"
@@ -131,19 +127,13 @@ std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
   return paths;
 }
 
-void removeFiles(const std::vector<std::string>& paths) {
-  for (const auto& path : paths) {
-    if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-      throw Error({path, {}, std::string("cannot remove the old file: ") + std::strerror(errno)});
-  }
-}
-
 void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel, std::size_t threads) {
-  // Every file is written and synced before any replaces its target.
+  // Every file is written and synced before any replaces its target; the
+  // older ones it lacks go with the same commit.
   OutputSet files;
   addPanelFiles(files, prefix, panel, threads);
+  for (const auto& path : unwrittenPanelFiles(prefix, &panel)) files.remove(path);
   files.commitAll();
-  removeFiles(unwrittenPanelFiles(prefix, &panel));
 }
 
 }  // namespace tagsnp::panel

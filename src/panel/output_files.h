@@ -17,8 +17,9 @@ namespace tagsnp::panel {
 // Each file is written through an OutputFile and renamed into place
 // only after all of them were written, so a failure leaves the earlier
 // files untouched. Without a legend, an older PREFIX.legend.tsv is removed
-// so it cannot be mistaken for this panel's. With two `threads` or more, the
-// people file is written beside the others. Throws Error.
+// in the same commit so it cannot be mistaken for this panel's. With two
+// `threads` or more, the people file is written beside the others. Throws
+// Error.
 void writePanelFiles(const std::string& prefix, const HaplotypePanel& panel,
                      std::size_t threads = 1);
 
@@ -29,12 +30,9 @@ void addPanelFiles(OutputSet& files, const std::string& prefix, const HaplotypeP
 
 // The files a panel of `prefix` may have that `panel` does not write: the
 // sidecars it lacks, or with no panel (a locus skipped) all of them. An
-// older run's copies are removed after a commit, so they cannot pass for
+// older run's copies are removed with the commit, so they cannot pass for
 // this run's.
 std::vector<std::string> unwrittenPanelFiles(const std::string& prefix,
                                              const HaplotypePanel* panel);
-
-// Removes each of `paths` that exists. Throws Error when one cannot be.
-void removeFiles(const std::vector<std::string>& paths);
 
 }  // namespace tagsnp::panel

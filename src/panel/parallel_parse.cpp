@@ -1,6 +1,7 @@
 #include "panel/parallel_parse.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "panel/read_ahead.h"
@@ -19,8 +20,15 @@ ParallelParse::ParallelParse(ReadRecord read, ParseRecord parse, std::size_t wor
     batch.records = std::vector<RawRecord>(size);
     batch.variants.resize(size);
   }
-  for (std::size_t worker = 0; worker < workers; ++worker)
-    threads_.emplace_back([this, worker] { work(worker); });
+  threads_.reserve(workers);
+  try {
+    for (std::size_t worker = 0; worker < workers; ++worker)
+      threads_.emplace_back([this, worker] { work(worker); });
+  } catch (const std::system_error&) {
+    // No room for another thread: those started do the work, unless none
+    // could be.
+    if (threads_.empty()) throw;
+  }
 }
 
 ParallelParse::~ParallelParse() {

@@ -48,7 +48,8 @@ class ParallelParse {
   // number only) into `variant`. May throw.
   using ParseRecord = std::function<Parsed(std::size_t worker, RawRecord& raw, Variant& variant)>;
 
-  // Starts `workers` threads; `samples` sizes the batches.
+  // Starts `workers` threads, or as many as there is room for; `samples`
+  // sizes the batches. Throws std::system_error when not one can start.
   ParallelParse(ReadRecord read, ParseRecord parse, std::size_t workers, std::size_t samples);
   // Stops the workers (each after the batch it holds) and waits for them.
   ~ParallelParse();

@@ -28,7 +28,8 @@ class ReadAhead {
   using Reader = std::function<bool(Variant& variant)>;
 
   // Starts the thread, which calls `read` until it returns false or
-  // throws. `samples` sizes the batches: about 1 MB of calls each.
+  // throws. `samples` sizes the batches: about 1 MB of calls each. Throws
+  // std::system_error when the thread cannot start.
   ReadAhead(Reader read, std::size_t samples);
   // Stops the thread (after the batch it is reading) and waits for it.
   ~ReadAhead();

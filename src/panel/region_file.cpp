@@ -1,22 +1,15 @@
 #include "panel/region_file.h"
 
-#include <htslib/hts.h>
-#include <htslib/kseq.h>
-#include <htslib/kstring.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string_view>
 
-#include "panel/hts_handles.h"
 #include "shared/diagnostics.h"
+#include "shared/input_file.h"
 #include "shared/text_fields.h"
 
 namespace tagsnp::panel {
@@ -63,24 +56,30 @@ std::optional<std::int64_t> wholeNumber(std::string_view text) {
 
 void forEachDataLine(const std::string& path, bool bed, const std::string& what,
                      const std::function<std::string(std::string_view, std::size_t)>& readLine) {
-  std::unique_ptr<htsFile, HtsFileCloser> file(hts_open(path.c_str(), "r"));
-  if (!file) throw Error({path, "", "cannot open the " + what + ": " + std::strerror(errno)});
-  kstring_t text{0, 0, nullptr};
-  int status = 0;
-  std::size_t lineNumber = 0;
-  std::string problem;
-  while ((status = hts_getline(file.get(), KS_SEP_LINE, &text)) >= 0) {
-    ++lineNumber;
-    std::string_view line(text.s, text.l);
+  std::string reason;
+  const auto file = loadFile(path, reason);
+  if (!file) throw Error({path, "", "cannot open the " + what + ": " + reason});
+  std::string_view text = file->text();
+  for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty() || line.starts_with('#')) continue;
     if (bed && (line.starts_with("track") || line.starts_with("browser"))) continue;
-    problem = readLine(line, lineNumber);
-    if (!problem.empty()) break;
+    // No field holds one: this is not a text file of lines, or a damaged one.
+    const auto control = std::find_if(line.begin(), line.end(), [](unsigned char c) {
+      return c != '\t' && std::iscntrl(c) != 0;
+    });
+    if (control != line.end()) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*control));
+      throw Error(atLine(path, lineNumber,
+                         std::string("the line holds a control character (byte ") + byte + ")"));
+    }
+    auto problem = readLine(line, lineNumber);
+    if (!problem.empty()) throw Error(atLine(path, lineNumber, problem));
   }
-  free(text.s);
-  if (!problem.empty()) throw Error(atLine(path, lineNumber, problem));
-  if (status < -1) throw Error({path, "", "cannot read the " + what});
 }
 
 std::vector<Region> readRegionsFile(const std::string& path) {

@@ -27,11 +27,13 @@ std::vector<Region> readRegionsFile(const std::string& path);
 // A whole number of at least 0, in plain digits; nothing for other text.
 std::optional<std::int64_t> wholeNumber(std::string_view text);
 
-// Calls `readLine` with each line of a file (plain, gzip or bgzip) and its
-// number, skipping empty lines, lines starting with '#' and, when `bed`,
-// track and browser lines. A non-empty text returned is what is wrong with
-// that line: reading stops and Error names the file and the line. Throws
-// Error when the file cannot be read; `what` names it ("regions file").
+// Calls `readLine` with each line of a file (plain, gzip or bgzip; "-" is
+// standard input) and its number, skipping empty lines, lines starting with
+// '#' and, when `bed`, track and browser lines. A non-empty text returned is
+// what is wrong with that line: reading stops and Error names the file and
+// the line, as it does for a line holding a control character other than a
+// tab. Throws Error when the file cannot be read; `what` names it ("regions
+// file").
 void forEachDataLine(const std::string& path, bool bed, const std::string& what,
                      const std::function<std::string(std::string_view, std::size_t)>& readLine);
 

@@ -1,5 +1,11 @@
 #include "panel/run_panel.h"
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -75,7 +81,7 @@ int runOnePanel(const PanelOptions& options) {
       return exitCode(ExitStatus::kUsage);
     }
   }
-  const std::size_t threads = readThreads(options.threads, options.vcfPath);
+  const std::size_t threads = threadsWithRoom(readThreads(options.threads, options.vcfPath));
   // Declared before the source, so that they outlive its threads, which
   // code each variant for the builder until they stop.
   std::optional<TypesTable> types;
@@ -105,6 +111,27 @@ int runOnePanel(const PanelOptions& options) {
 }
 
 }  // namespace
+
+std::size_t threadsWithRoom(std::size_t threads) {
+  rlimit space{};
+  if (threads <= 1 || ::getrlimit(RLIMIT_AS, &space) != 0 || space.rlim_cur == RLIM_INFINITY)
+    return threads;
+  std::size_t stack = std::size_t{8} << 20;  // what a new thread's stack takes
+  pthread_attr_t attributes;
+  if (::pthread_getattr_default_np(&attributes) == 0) {
+    ::pthread_attr_getstacksize(&attributes, &stack);
+    ::pthread_attr_destroy(&attributes);
+  }
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::size_t pages = 0;  // of address space in use now; none read, no room known
+  std::ifstream("/proc/self/statm") >> pages;
+  const std::size_t used = pages * page;
+  const auto limit = static_cast<std::size_t>(space.rlim_cur);
+  if (pages == 0 || used >= limit) return 1;
+  // The caller's thread has its stack; each other one needs one, and a
+  // guard page.
+  return std::clamp<std::size_t>((limit - used) / 2 / (stack + page), 1, threads);
+}
 
 ExitStatus runPanel(const PanelOptions& options) {
   return static_cast<ExitStatus>(options.coresFile ? runLoci(options) : runOnePanel(options));

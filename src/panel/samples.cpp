@@ -1,12 +1,10 @@
 #include "panel/samples.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <unordered_map>
 
 #include "shared/diagnostics.h"
+#include "shared/input_file.h"
 
 namespace tagsnp::panel {
 
@@ -35,17 +33,17 @@ SampleChoice readSampleFile(const std::string& pathOrCaretPath) {
   SampleChoice choice;
   choice.exclude = pathOrCaretPath.starts_with('^');
   choice.source = pathOrCaretPath.substr(choice.exclude ? 1 : 0);
-  std::ifstream in(choice.source);
-  if (!in) {
-    throw Error(
-        {choice.source, "", std::string("cannot open the samples file: ") + std::strerror(errno)});
+  std::string reason;
+  const auto file = loadFile(choice.source, reason, false);
+  if (!file) throw Error({choice.source, "", "cannot open the samples file: " + reason});
+  std::string_view text = file->text();
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) choice.names.emplace_back(line);
   }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) choice.names.push_back(line);
-  }
-  if (in.bad()) throw Error({choice.source, "", "read error"});
   return choice;
 }
 

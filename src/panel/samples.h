@@ -18,8 +18,9 @@ struct SampleChoice {
 // A comma-separated list, "^" first to exclude.
 SampleChoice parseSampleList(std::string_view text);
 
-// One sample a line ("^FILE" excludes); empty lines and a trailing carriage
-// return are ignored. Throws Error when the file cannot be read.
+// One sample a line ("^FILE" excludes; plain, gzip or bgzip); empty lines
+// and a trailing carriage return are ignored. Throws Error when the file
+// cannot be read.
 SampleChoice readSampleFile(const std::string& pathOrCaretPath);
 
 // Which of the VCF's samples are chosen, one flag per sample. Throws Error

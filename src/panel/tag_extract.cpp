@@ -1,14 +1,12 @@
 #include "panel/tag_extract.h"
 
-#include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -41,31 +39,37 @@ std::vector<std::string_view> linesOf(std::string_view text) {
   return lines;
 }
 
-// A scratch directory for htslib's files, removed with everything in it.
-class ScratchFiles {
+// A scratch file for htslib, kept in memory (memfd): it has no name in any
+// directory, so whatever ends the run, a signal included, leaves nothing
+// behind. htslib opens it by its /proc/self/fd path.
+class ScratchFile {
  public:
-  ScratchFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tagsnp-extract.XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw Error(std::string("cannot make a temporary directory: ") + std::strerror(errno));
-    path_ = pattern;
+  explicit ScratchFile(const char* name) : fd_(::memfd_create(name, MFD_CLOEXEC)) {
+    if (fd_ < 0) throw Error(std::string("cannot make a scratch file: ") + std::strerror(errno));
+    path_ = "/proc/self/fd/" + std::to_string(fd_);
   }
-  ~ScratchFiles() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+  ~ScratchFile() { ::close(fd_); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+  const std::string& path() const { return path_; }
+
+  // What htslib wrote.
+  std::string bytes() const {
+    std::string text;
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw Error(std::string("cannot read a scratch file: ") + std::strerror(errno));
+      if (got == 0) return text;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
   }
-  ScratchFiles(const ScratchFiles&) = delete;
-  ScratchFiles& operator=(const ScratchFiles&) = delete;
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  int fd_;
+  std::string path_;
 };
-
-std::string slurpBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Match {
   VcfRecord record;
@@ -73,7 +77,17 @@ struct Match {
   std::string place;      // CHROM:POS, for messages
 };
 
-// Whether `output` is the same file as `input` (false when either is not there).
+// The files htslib may take for the index of `vcf`: VCF.csi and VCF.tbi,
+// and the same with the last extension of VCF replaced.
+std::vector<std::string> indexesOf(const std::string& vcf) {
+  std::vector<std::string> indexes{vcf + ".csi", vcf + ".tbi"};
+  const auto dot = vcf.rfind('.');
+  if (dot != std::string::npos && vcf.find('/', dot) == std::string::npos)
+    for (const char* extension : {".csi", ".tbi"})
+      indexes.push_back(vcf.substr(0, dot) + extension);
+  return indexes;
+}
+
 }  // namespace
 
 std::vector<std::string> tagNamesIn(std::string_view text) {
@@ -95,9 +109,13 @@ std::string indexPath(const ExtractRequest& request) {
 }
 
 std::size_t extractTags(const ExtractRequest& request) {
-  for (const auto* input : {&request.vcfPath, &request.tagsPath})
-    for (const auto& output : {request.outputPath, indexPath(request)})
-      refuseToReplaceInput(output, {}, {*input}, "-o");
+  // Neither output may be an input, nor the index the input VCF is read by:
+  // an OUT.csi linked to it would give the input the tags' index.
+  std::vector<std::string> inputs = indexesOf(request.vcfPath);
+  inputs.insert(inputs.begin(), {request.vcfPath, request.tagsPath});
+  if (request.variantsPath) inputs.push_back(*request.variantsPath);
+  refuseToReplaceInput(request.outputPath, {}, inputs, "-o");
+  refuseToReplaceInput(indexPath(request), {}, inputs, "the index");
   std::string reason;
   const auto tagsFile = loadFile(request.tagsPath, reason);
   if (!tagsFile) throw Error({request.tagsPath, {}, "cannot read the tags: " + reason});
@@ -206,10 +224,9 @@ std::size_t extractTags(const ExtractRequest& request) {
   std::sort(chosen.begin(), chosen.end(),
             [](const Match* a, const Match* b) { return a->order < b->order; });
 
-  ScratchFiles scratch;
-  const std::string vcf = scratch.file("tags.vcf.gz");
+  ScratchFile vcf("tagsnp-extract.vcf.gz");
   {
-    HtsFile out(hts_open(vcf.c_str(), "wz"));
+    HtsFile out(hts_open(vcf.path().c_str(), "wz"));
     if (!out || bcf_hdr_write(out.get(), header.get()) != 0)
       throw Error({request.outputPath, {}, "cannot write the tag VCF"});
     for (const Match* match : chosen)
@@ -219,15 +236,16 @@ std::size_t extractTags(const ExtractRequest& request) {
       throw Error({request.outputPath, {}, "cannot write the tag VCF"});
   }
   // A minimum shift of 0 asks for a .tbi, 14 for a .csi.
-  const std::string index = vcf + ".index";
-  if (bcf_index_build3(vcf.c_str(), index.c_str(), request.tabixIndex ? 0 : 14, 0) != 0)
+  ScratchFile index("tagsnp-extract.index");
+  if (bcf_index_build3(vcf.path().c_str(), index.path().c_str(), request.tabixIndex ? 0 : 14,
+                       0) != 0)
     throw Error({request.outputPath,
                  {},
                  "cannot index the tag VCF (are the records of " + request.vcfPath +
                      " sorted by position?)"});
   OutputSet outputs;
-  outputs.add(request.outputPath, "-o").write(slurpBytes(vcf));
-  outputs.add(indexPath(request), "the index").write(slurpBytes(index));
+  outputs.add(request.outputPath, "-o").write(vcf.bytes());
+  outputs.add(indexPath(request), "the index").write(index.bytes());
   outputs.commitAll();
   // An index of the other kind would describe an older file.
   std::error_code ignored;

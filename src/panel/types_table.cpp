@@ -1,26 +1,30 @@
 #include "panel/types_table.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <string_view>
 #include <unordered_set>
 
 #include "shared/diagnostics.h"
+#include "shared/input_file.h"
 #include "shared/text_fields.h"
 
 namespace tagsnp::panel {
 
 TypesTable readTypesTable(const std::string& path) {
-  std::ifstream in(path);
-  if (!in)
-    throw Error({path, "", std::string("cannot open the types table: ") + std::strerror(errno)});
+  std::string reason;
+  const auto file = loadFile(path, reason, false);
+  if (!file) throw Error({path, "", "cannot open the types table: " + reason});
   TypesTable table{path, {}, {}};
-  std::string line;
-  for (std::size_t lineNumber = 1; std::getline(in, line); ++lineNumber) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string_view text = file->text();
+  for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     const auto where = std::to_string(lineNumber);
+    // A label is written to the legend and the people file as it is.
+    if (line.find('\0') != std::string_view::npos)
+      throw Error({path, where, "the line holds a NUL byte"});
     const auto fields = splitTabs(line);
     if (fields.size() != 3) {
       throw Error(
@@ -41,7 +45,6 @@ TypesTable readTypesTable(const std::string& path) {
     }
     table.rows.push_back(std::move(row));
   }
-  if (in.bad()) throw Error({path, "", "read error"});
   return table;
 }
 

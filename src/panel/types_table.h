@@ -21,9 +21,10 @@ struct TypesTable {
   std::unordered_map<std::string, std::size_t> rowOf;  // sample -> index into rows
 };
 
-// Reads SAMPLE<TAB>FIRST<TAB>SECOND lines; lines starting with '#' and empty
-// lines are skipped, a trailing carriage return is ignored. Throws
-// Error naming the line for a malformed line or a sample listed twice.
+// Reads SAMPLE<TAB>FIRST<TAB>SECOND lines (plain, gzip or bgzip); lines
+// starting with '#' and empty lines are skipped, a trailing carriage return
+// is ignored. Throws Error naming the line for a malformed line, one holding
+// a NUL byte or a sample listed twice.
 TypesTable readTypesTable(const std::string& path);
 
 // Throws Error naming the first sample of the table (and its line)

@@ -1,6 +1,8 @@
 #include "panel/vcf_record.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -30,12 +32,13 @@ void setCall(GenotypeCall& call, const std::int32_t (&values)[2], int ploidy) {
 
 // The calls of a GT field stored as `Raw` integers: each sample's alleles
 // up to the first vector-end value, a missing value standing for an int32
-// missing one as bcf_get_genotypes gives it.
+// missing one as bcf_get_genotypes gives it. Returns the highest allele
+// index called (kMissingAllele when none is).
 template <typename Raw>
-void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
-                 std::vector<GenotypeCall>& calls) {
+int decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd, std::vector<GenotypeCall>& calls) {
   const std::uint8_t* data = gt.p;
   const auto widened = [&](Raw raw) { return raw == missing ? bcf_int32_missing : raw; };
+  int highest = kMissingAllele;
   if (gt.n == 2) {
     // Diploid files, nearly all of them: two values a sample.
     for (auto& call : calls) {
@@ -43,9 +46,10 @@ void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
       std::memcpy(raw, data, sizeof raw);
       const int ploidy = raw[0] == vectorEnd ? 0 : raw[1] == vectorEnd ? 1 : 2;
       setCall(call, {widened(raw[0]), ploidy == 2 ? widened(raw[1]) : 0}, ploidy);
+      highest = std::max({highest, call.first, call.second});
       data += gt.size;
     }
-    return;
+    return highest;
   }
   for (auto& call : calls) {
     std::int32_t values[2] = {0, 0};
@@ -57,8 +61,28 @@ void decodeCalls(const bcf_fmt_t& gt, Raw missing, Raw vectorEnd,
       if (ploidy < 2) values[ploidy] = widened(raw);
     }
     setCall(call, values, ploidy);
+    highest = std::max({highest, call.first, call.second});
     data += gt.size;
   }
+  return highest;
+}
+
+// The error for a GT that calls an allele past the record's ALT alleles,
+// which htslib reads without a word: naming the first sample that does.
+Error alleleBeyondAlt(const ParseState& state, const std::string& path, const Variant& variant) {
+  const int alleles = state.record->n_allele;
+  const auto beyond = std::find_if(
+      variant.calls.begin(), variant.calls.end(),
+      [&](const GenotypeCall& call) { return call.first >= alleles || call.second >= alleles; });
+  const auto& call = *beyond;
+  const auto sample = static_cast<std::size_t>(beyond - variant.calls.begin());
+  const int alts = alleles - 1;
+  return Error({path, positionOf(variant),
+                "sample " + std::string(state.header->samples[sample]) + " calls allele " +
+                    std::to_string(std::max(call.first, call.second)) + " in GT, but ALT " +
+                    (alts == 0 ? std::string("lists no allele")
+                               : "lists only " + std::to_string(alts) +
+                                     (alts == 1 ? " allele" : " alleles"))});
 }
 
 // Every sample's call from the record's GT field into `variant.calls`;
@@ -74,20 +98,28 @@ bool decodeGenotypes(const ParseState& state, const std::string& path, Variant& 
   if (gt == nullptr || gt->p == nullptr)
     throw Error({path, positionOf(variant), "the variant has no GT field"});
   variant.calls.resize(static_cast<std::size_t>(bcf_hdr_nsamples(state.header)));
+  int highest = kMissingAllele;
   switch (gt->type) {
     case BCF_BT_INT8:
-      decodeCalls<std::int8_t>(*gt, bcf_int8_missing, bcf_int8_vector_end, variant.calls);
-      return true;
+      highest = decodeCalls<std::int8_t>(*gt, bcf_int8_missing, bcf_int8_vector_end, variant.calls);
+      break;
     case BCF_BT_INT16:
-      decodeCalls<std::int16_t>(*gt, bcf_int16_missing, bcf_int16_vector_end, variant.calls);
-      return true;
+      highest =
+          decodeCalls<std::int16_t>(*gt, bcf_int16_missing, bcf_int16_vector_end, variant.calls);
+      break;
     case BCF_BT_INT32:
-      decodeCalls<std::int32_t>(*gt, bcf_int32_missing, bcf_int32_vector_end, variant.calls);
-      return true;
+      highest =
+          decodeCalls<std::int32_t>(*gt, bcf_int32_missing, bcf_int32_vector_end, variant.calls);
+      break;
     default:
       throw Error({path, positionOf(variant), "the variant's GT field is not made of integers"});
   }
+  if (highest >= line->n_allele) throw alleleBeyondAlt(state, path, variant);
+  return true;
 }
+
+// htslib's marks of keys a header does not declare.
+constexpr int kUndeclaredMarks = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
 
 }  // namespace
 
@@ -111,7 +143,78 @@ bool fillSite(const bcf_hdr_t* header, bcf1_t* record, Variant& variant) {
 }
 
 bool fillVariant(const ParseState& state, const std::string& path, Variant& variant) {
-  return fillSite(state.header, state.record, variant) && decodeGenotypes(state, path, variant);
+  if (!fillSite(state.header, state.record, variant)) return false;
+  // htslib stores POS 0 and below alike, as 0 here.
+  if (variant.position < 1)
+    throw Error({path, positionOf(variant), "POS is 0 or less; VCF positions start at 1"});
+  return decodeGenotypes(state, path, variant);
+}
+
+UndeclaredKeys::UndeclaredKeys(htsFile* file, const bcf_hdr_t* header, std::string path)
+    : path_(std::move(path)) {
+  for (int contig = 0; contig < header->n[BCF_DT_CTG]; ++contig)
+    declared_.insert(std::string("contig ") + header->id[BCF_DT_CTG][contig].key);
+  for (int id = 0; id < header->n[BCF_DT_ID]; ++id) {
+    const char* key = header->id[BCF_DT_ID][id].key;
+    if (key == nullptr || header->id[BCF_DT_ID][id].val == nullptr) continue;
+    for (const auto& [type, kind] :
+         {std::pair{BCF_HL_INFO, "INFO/"}, std::pair{BCF_HL_FLT, "FILTER/"},
+          std::pair{BCF_HL_FMT, "FORMAT/"}})
+      if (bcf_hdr_idinfo_exists(header, type, id)) declared_.insert(kind + std::string(key));
+  }
+  // Only parsing VCF text adds keys to a header.
+  if (hts_get_format(file)->format == vcf && hts_get_log_level() > HTS_LOG_ERROR) {
+    savedLog_ = hts_get_log_level();
+    restoreLog_ = true;
+    hts_set_log_level(HTS_LOG_ERROR);
+  }
+}
+
+UndeclaredKeys::~UndeclaredKeys() {
+  if (restoreLog_) hts_set_log_level(savedLog_);
+}
+
+bool UndeclaredKeys::accept(ParseState& state) {
+  if (state.record->errcode == 0) return true;
+  if (!acceptMarked(state.header, state.record)) return false;
+  // An undeclared GT is now in the header, as a String as GT must be.
+  if (!state.gtDeclared) {
+    const ParseState learned = parseStateOf(state.header, state.record);
+    state.gtId = learned.gtId;
+    state.gtDeclared = learned.gtDeclared;
+  }
+  return true;
+}
+
+bool UndeclaredKeys::acceptMarked(const bcf_hdr_t* header, bcf1_t* record) {
+  if ((record->errcode & ~kUndeclaredMarks) != 0 || bcf_unpack(record, BCF_UN_ALL) < 0)
+    return false;
+  std::vector<std::string> undeclared;
+  const auto check = [&](const char* kind, const char* name) {
+    if (name == nullptr) return;
+    std::string key = kind + std::string(name);
+    if (!declared_.contains(key)) undeclared.push_back(std::move(key));
+  };
+  const auto nameOf = [&](int id) {
+    return id >= 0 && id < header->n[BCF_DT_ID] ? header->id[BCF_DT_ID][id].key : nullptr;
+  };
+  if (record->rid >= 0 && record->rid < header->n[BCF_DT_CTG])
+    check("contig ", header->id[BCF_DT_CTG][record->rid].key);
+  for (int index = 0; index < record->d.n_flt; ++index)
+    check("FILTER/", nameOf(record->d.flt[index]));
+  for (int index = 0; index < record->n_info; ++index)
+    check("INFO/", nameOf(record->d.info[index].key));
+  for (int index = 0; index < record->n_fmt; ++index)
+    check("FORMAT/", nameOf(record->d.fmt[index].id));
+  record->errcode = 0;
+  if (undeclared.empty()) return true;
+  const std::lock_guard lock(mutex_);
+  for (auto& key : undeclared) {
+    if (!warned_.insert(key).second) continue;
+    printWarning(program_invocation_short_name,
+                 {path_, "", key + " is not declared in the header; read all the same"});
+  }
+  return true;
 }
 
 }  // namespace tagsnp::panel

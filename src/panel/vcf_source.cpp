@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -81,7 +82,8 @@ struct VcfSource::Reader {
   // and start, when `filtered`.
   std::unordered_map<std::string, std::vector<Region>> kept;
   bool filtered = false;
-  ParseState own;  // of `header` and `record`
+  ParseState own;                            // of `header` and `record`
+  std::optional<UndeclaredKeys> undeclared;  // of `header`, once read
   std::vector<WorkerState> workers;
   std::size_t nextQuery = 0;
   kstring_t line{0, 0, nullptr};
@@ -96,6 +98,12 @@ struct VcfSource::Reader {
   std::int64_t lastPos = 0;
 
   ~Reader() { free(line.s); }
+
+  // At the end of a stream: a seekable file had its end-of-file block
+  // checked when opened, but a pipe shows it only now.
+  void requireEndReached() const {
+    if (!indexed) requireEndOfFileBlockRead(file.get(), path);
+  }
 
   [[noreturn]] void failReading() const {
     throw Error({path, "",
@@ -236,14 +244,11 @@ struct VcfSource::Reader {
 
   // Parses one raw record of the stream on a parse worker into `variant`:
   // a VCF line into the worker's record, a BCF record where it was read.
-  ParallelParse::Parsed parseRaw(ParseState& state, RawRecord& raw, Variant& variant) const {
-    if (isBcf) {
-      state.record = raw.record.get();
-      if (state.record->errcode != 0) return ParallelParse::Parsed::kUnreadable;
-    } else if (vcf_parse1(&raw.text, state.header, state.record) < 0 ||
-               state.record->errcode != 0) {
+  ParallelParse::Parsed parseRaw(ParseState& state, RawRecord& raw, Variant& variant) {
+    if (isBcf) state.record = raw.record.get();
+    if ((!isBcf && vcf_parse1(&raw.text, state.header, state.record) < 0) ||
+        !undeclared->accept(state))
       return ParallelParse::Parsed::kUnreadable;
-    }
     if (!keptInStream(state)) return ParallelParse::Parsed::kSkipped;
     if (!fillVariant(state, path, variant)) return ParallelParse::Parsed::kUnreadable;
     codeRead(variant);
@@ -278,22 +283,42 @@ struct VcfSource::Reader {
         iterator.reset();
         continue;
       }
-      if (status == -1) return false;
-      if (status < -1 || record->errcode != 0) failReading();
+      if (status == -1) {
+        requireEndReached();
+        return false;
+      }
+      if (status < -1 || !undeclared->accept(own)) failReading();
       if (!indexed ? keptInStream(own) : record->pos >= queries[nextQuery - 1].begin) return true;
     }
   }
 };
 
+namespace {
+
+Error missingEndOfFileBlock(const std::string& path) {
+  return Error({path, "",
+                "the BGZF end-of-file block is missing, so the file is probably truncated; if "
+                "it is whole, compress it again with bgzip"});
+}
+
+}  // namespace
+
 void requireWholeVcf(htsFile* file, const std::string& path) {
   const auto format = hts_get_format(file);
+  if (format->format == empty_format) throw Error({path, "", "the file is empty"});
   if (format->format != vcf && format->format != bcf)
     throw Error({path, "", "not a VCF or BCF file"});
-  if (format->compression == bgzf && path != "-" && bgzf_check_EOF(hts_get_bgzfp(file)) == 0) {
-    throw Error({path, "",
-                 "the BGZF end-of-file block is missing, so the file is probably truncated; if "
-                 "it is whole, compress it again with bgzip"});
-  }
+  // A stream cannot be checked here (bgzf_check_EOF seeks): see
+  // requireEndOfFileBlockRead.
+  if (format->compression == bgzf && path != "-" && bgzf_check_EOF(hts_get_bgzfp(file)) == 0)
+    throw missingEndOfFileBlock(path);
+}
+
+void requireEndOfFileBlockRead(htsFile* file, const std::string& path) {
+  // htslib sets no_eof_block when its reading ends on a block other than
+  // the empty end-of-file one, with or without threads.
+  if (hts_get_format(file)->compression == bgzf && hts_get_bgzfp(file)->no_eof_block)
+    throw missingEndOfFileBlock(path);
 }
 
 VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
@@ -301,14 +326,12 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
     : reader_(std::make_unique<Reader>()) {
   auto& reader = *reader_;
   reader.path = std::move(path);
+  std::string reason;
   {
     QuietHtsLog quiet;
-    reader.file.reset(hts_open(reader.path.c_str(), "r"));
+    reader.file = openHtsFile(reader.path, reason);
   }
-  if (!reader.file) {
-    throw Error(
-        {reader.path, "", std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
-  }
+  if (!reader.file) throw Error({reader.path, "", "cannot open the VCF/BCF file: " + reason});
   requireWholeVcf(reader.file.get(), reader.path);
   // Set before the header is read, so that every block goes through the
   // pool; after the end-of-file check, which a pool would wait on forever
@@ -348,6 +371,7 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
     reader.samples.emplace_back(name);
   }
   reader.own = parseStateOf(reader.header.get(), reader.record.get());
+  reader.undeclared.emplace(reader.file.get(), reader.header.get(), reader.path);
   if (!regions.empty()) {
     reader.openIndex(regionOption);
     reader.planQueries(regions, regionOption);
@@ -413,6 +437,7 @@ bool VcfSource::nextParsedInParallel(Variant& variant) {
       reader.lastPos = variant.position;
       return true;
     case ParallelParse::Next::kEnd:
+      reader.requireEndReached();
       return false;
     case ParallelParse::Next::kUnreadable:
       break;

@@ -23,9 +23,15 @@ class ReadAhead;
 // blocks reads cleanly but lacks variants.
 void requireWholeVcf(htsFile* file, const std::string& path);
 
+// After reading `file` to its end: throws Error when it is BGZF-compressed
+// and its last block was not the end-of-file block. A stream (a pipe,
+// standard input) cannot be checked when opened, so this is its check.
+void requireEndOfFileBlockRead(htsFile* file, const std::string& path);
+
 class VcfSource {
  public:
-  // Opens the file ("-" is standard input) and reads its header. With
+  // Opens the file ("-" is standard input; a FIFO nothing writes to is an
+  // error) and reads its header. With
   // regions, loads the index (.tbi or .csi for VCF, .csi for BCF) and
   // throws Error when there is none or a region's chromosome has no
   // variant in the file; `regionOption` names the option for messages.
@@ -59,8 +65,10 @@ class VcfSource {
 
   // Fills `variant` with the next record; false at the end. With regions,
   // the records whose POS lies in one of them, in file order, each once
-  // however the regions overlap. Throws Error for unreadable data or a
-  // record without genotypes.
+  // however the regions overlap. Throws Error for unreadable data, a
+  // record without genotypes, or a BGZF stream that ends without its
+  // end-of-file block. A contig or key the header does not declare is
+  // read all the same, with a warning (UndeclaredKeys).
   bool next(Variant& variant);
 
  private:

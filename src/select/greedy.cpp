@@ -8,7 +8,8 @@ namespace tagsnp {
 
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
                                 const std::vector<char>& usable,
-                                const std::vector<double>& weights, std::size_t threads) {
+                                const std::vector<double>& weights, std::size_t threads,
+                                const std::function<bool()>& giveUp) {
   const auto types = static_cast<std::size_t>(problem.types);
   // Each part of a batch of gains loads columns into its own copy of the split.
   auto gainOf = [&, split = ColumnSplit(types)](int column) mutable {
@@ -22,8 +23,14 @@ std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
     split.load(problem.column(column));
     state.take(split);
   };
-  std::vector<int> taken = takeLazily(
-      problem, usable, gainOf, take, [&] { return state.openPairs() == 0; }, threads);
+  bool abandoned = false;
+  const auto done = [&] {
+    if (state.openPairs() == 0) return true;
+    abandoned = giveUp && giveUp();
+    return abandoned;
+  };
+  std::vector<int> taken = takeLazily(problem, usable, gainOf, take, done, threads);
+  if (abandoned) return {};
   // Every demand is capped at the columns that could meet it, so columns
   // run out before the demands only on a fault.
   if (state.openPairs() > 0) throw std::logic_error("open demand with no column left to meet it");

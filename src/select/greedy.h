@@ -1,6 +1,7 @@
 // The greedy set multicover.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "select/cover_problem.h"
@@ -19,9 +20,12 @@ Selection greedyCover(const SelectionProblem& problem);
 // returns the columns in the order taken. With `weights` (one per column,
 // positive), a column's gain is scaled by its weight, for randomised restarts.
 // Gains are computed on up to `threads` threads; the columns taken are the
-// same for any number.
+// same for any number. With `giveUp`, asked before each step, the cover is
+// abandoned (nothing is returned) once it says so: a restart's cover of a
+// large panel can take longer than the search may.
 std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
                                 const std::vector<char>& usable,
-                                const std::vector<double>& weights = {}, std::size_t threads = 1);
+                                const std::vector<double>& weights = {}, std::size_t threads = 1,
+                                const std::function<bool()>& giveUp = {});
 
 }  // namespace tagsnp

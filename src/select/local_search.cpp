@@ -197,6 +197,7 @@ class Improver {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), random_);
     for (std::size_t i : order) {
+      if (late()) return false;
       bool ok = true;
       const std::vector<Pair> pairs = shortWithout(i, -1, ok);
       if (!ok) continue;
@@ -220,6 +221,12 @@ class Improver {
   std::vector<std::vector<Pair>> fragile_;  // per cover position
 };
 
+// Whether the search is to stop: the stop flag is set or `until` has passed.
+bool pastDeadline(const LocalSearchSettings& settings) {
+  return (settings.stop != nullptr && settings.stop->load()) ||
+         std::chrono::steady_clock::now() >= settings.until;
+}
+
 std::uint64_t restartSeed(std::uint64_t seed, int restart) {
   std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * static_cast<std::uint64_t>(restart + 1);
   z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
@@ -240,9 +247,7 @@ std::vector<int> improveCover(const CoverProblem& problem, const CoverState& sta
   std::mutex failureLock;
   const auto search = [&] {
     for (int attempt = next++; attempt < tries; attempt = next++) {
-      if (std::chrono::steady_clock::now() >= settings.until ||
-          (settings.stop != nullptr && settings.stop->load()))
-        return;
+      if (pastDeadline(settings)) return;
       if (attempt == 0 && !settings.improveGiven) continue;
       const std::uint64_t seed = restartSeed(settings.seed, attempt);
       std::vector<int> start_cover = cover;
@@ -252,7 +257,9 @@ std::vector<int> improveCover(const CoverProblem& problem, const CoverState& sta
         std::vector<double> weights(static_cast<std::size_t>(problem.length));
         for (double& weight : weights) weight = spread(random);
         CoverState state = start;
-        start_cover = extendGreedily(problem, state, usable, weights);
+        start_cover = extendGreedily(problem, state, usable, weights, 1,
+                                     [&] { return pastDeadline(settings); });
+        if (start_cover.empty() && state.openPairs() > 0) return;
       }
       results[attempt] = Improver(problem, start, usable, seed, settings.until, settings.stop)
                              .improve(std::move(start_cover));

@@ -25,7 +25,9 @@ struct LocalSearchSettings {
 // A cover (beyond the include columns, meeting every demand of `start`)
 // no larger than `cover`: the best of `cover` improved and of the restarts,
 // smallest first, then in restart order, so that the answer does not depend
-// on the thread count when every restart finishes before `until`.
+// on the thread count when every restart finishes before `until`. Every
+// step, a restart's greedy cover included, stops at `until` or `stop`; a
+// restart stopped before its cover is complete is dropped.
 std::vector<int> improveCover(const CoverProblem& problem, const CoverState& start,
                               const std::vector<char>& usable, std::vector<int> cover,
                               const LocalSearchSettings& settings);

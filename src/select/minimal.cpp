@@ -367,7 +367,8 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
       restartThread.start(
           [&, cover = best] { restarted = improveCover(problem, start, usable, cover, local); });
     };
-    if (!optimal)
+    // Past the deadline already (a slow greedy cover): no solver, no restarts.
+    if (!optimal && Clock::now() < deadline)
       runInChild(
           [&](const ReportSink& sink) {
             MinimumSearch(problem, census, start, usable, bound, deadline - margin, sink).run(best);

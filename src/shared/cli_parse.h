@@ -1,5 +1,6 @@
-// The end of a CLI11 parse as the tools share it. Header only, for tools
-// that parse with CLI11.
+// The end of a CLI11 parse as the tools share it, and the checks every
+// tool makes of its path options. Header only, for tools that parse with
+// CLI11.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shared/diagnostics.h"
@@ -67,6 +69,39 @@ inline void requirePeopleAndNames(const CLI::Option& people, const CLI::Option& 
     throw CLI::RequiredError(
         missing.size() == 1 ? missing[0] + " is required" : "PEOPLE and NAMES are required",
         CLI::ExitCodes::RequiredError);
+}
+
+// The check of every path option, input or output: an empty path (an
+// unset variable in a script) names no file, so it is a usage error, not a
+// run that writes nothing or a hidden ".NAME" file beside the inputs.
+inline CLI::Validator nonEmptyPath() {
+  return CLI::Validator(
+      [](const std::string& text) { return text.empty() ? "the path is empty" : std::string(); },
+      "");
+}
+
+// A path option as given: its name for messages ("PEOPLE", "--tags") and
+// its path.
+using PathOption = std::pair<std::string, std::string>;
+
+enum class StandardStream { kInput, kOutput };
+
+// Throws CLI11's ValidationError naming the options of `paths` that are
+// "-" when more than one is: standard input can be read, and standard
+// output written, for one of them only.
+inline void requireOneStandardStream(const std::vector<PathOption>& paths, StandardStream stream) {
+  std::vector<std::string> named;
+  for (const auto& [name, path] : paths)
+    if (path == "-") named.push_back(name);
+  if (named.size() < 2) return;
+  std::string names = named.front();
+  for (std::size_t i = 1; i < named.size(); ++i)
+    names += (i + 1 == named.size() ? " and " : ", ") + named[i];
+  const char* const quantity = named.size() == 2 ? "both" : "all";
+  throw CLI::ValidationError(
+      names, stream == StandardStream::kInput
+                 ? std::string("cannot ") + quantity + " be read from standard input ('-')"
+                 : std::string("cannot ") + quantity + " write to standard output ('-')");
 }
 
 }  // namespace tagsnp

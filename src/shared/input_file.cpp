@@ -1,15 +1,20 @@
 #include "shared/input_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "shared/diagnostics.h"
 #include "shared/gzip.h"
@@ -100,6 +105,52 @@ void unwatchMapping(const void* address) {
     if (range.begin == reinterpret_cast<std::uintptr_t>(address)) range = MappedRange{};
 }
 
+// How long a FIFO may wait for its writer to open it: `producer > fifo &`
+// then `tool fifo` starts the two at once, in either order.
+constexpr int kWriterWaits = 50;
+constexpr long kWriterWaitNanoseconds = 10'000'000;
+
+// Whether the FIFO or pipe `fd`, opened without blocking, is or was being
+// written to: false, with `reason`, for a FIFO that no writer opens within
+// half a second, which a blocking open or read would wait on forever. It
+// peeks (tee copies without consuming), so that the caller still reads
+// every byte.
+bool fifoHasWriter(int fd, std::string& reason) {
+  int ends[2];
+  if (::pipe2(ends, O_NONBLOCK | O_CLOEXEC) != 0) {
+    reason = systemReason(errno);
+    return false;
+  }
+  const Descriptor peekRead{ends[0]};
+  const Descriptor peekWrite{ends[1]};
+  // A pipe (not a named FIFO) was made with its writing end: when empty
+  // with no writer, its writer has finished and the input is empty.
+  struct statfs system {};
+  const bool anonymous = ::fstatfs(fd, &system) == 0 && system.f_type == PIPEFS_MAGIC;
+  for (int wait = 0;; ++wait) {
+    ssize_t got;
+    do {
+      got = ::tee(fd, peekWrite.fd, 1, SPLICE_F_NONBLOCK);
+    } while (got < 0 && errno == EINTR);
+    // Data, or a writer that has yet to write.
+    if (got > 0 || (got < 0 && errno == EAGAIN)) return true;
+    if (got < 0) {
+      reason = systemReason(errno);
+      return false;
+    }
+    // Empty with no writer. The kernel reports a hang-up once a writer has
+    // come and gone: it wrote nothing, and the input is empty.
+    pollfd watch{fd, POLLIN, 0};
+    const bool hungUp = ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLHUP) != 0;
+    if (anonymous || hungUp) return true;
+    if (wait == kWriterWaits) break;
+    const timespec pause{0, kWriterWaitNanoseconds};
+    ::nanosleep(&pause, nullptr);
+  }
+  reason = "nothing is writing to this FIFO";
+  return false;
+}
+
 }  // namespace
 
 FileMapping::~FileMapping() {
@@ -107,15 +158,15 @@ FileMapping::~FileMapping() {
   ::munmap(const_cast<void*>(address), size);
 }
 
-std::optional<InputFile> loadFile(const std::string& requested, std::string& reason) {
-  const bool standardInput = requested == "-";
+std::optional<InputFile> loadFile(const std::string& requested, std::string& reason,
+                                  bool dashIsStandardInput) {
+  const bool standardInput = dashIsStandardInput && requested == "-";
   const std::string path = standardInput ? kStandardInputName : requested;
-  // Non-blocking open so that a FIFO without a writer cannot hang the run;
-  // standard input is read as it comes, whatever is behind it.
+  // Standard input is read as it comes, whatever is behind it.
   Descriptor in{standardInput ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                              : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+                              : openInput(path, reason)};
   if (in.fd < 0) {
-    reason = systemReason(errno);
+    if (standardInput) reason = systemReason(errno);
     return std::nullopt;
   }
   struct stat info {};
@@ -141,24 +192,6 @@ std::optional<InputFile> loadFile(const std::string& requested, std::string& rea
       return file;
     }
   }
-  if (S_ISFIFO(info.st_mode) && !standardInput) {
-    // A first read tells a FIFO with a writer (data or EAGAIN) from one
-    // that nobody writes to (end of file at once).
-    char first[4096];
-    ssize_t got;
-    do {
-      got = ::read(in.fd, first, sizeof first);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0) {
-      reason = "nothing is writing to this FIFO";
-      return std::nullopt;
-    }
-    if (got < 0 && errno != EAGAIN) {
-      reason = systemReason(errno);
-      return std::nullopt;
-    }
-    if (got > 0) file.bytes.assign(first, first + got);
-  }
   int flags = ::fcntl(in.fd, F_GETFL);
   if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     reason = systemReason(errno);
@@ -168,6 +201,23 @@ std::optional<InputFile> loadFile(const std::string& requested, std::string& rea
   if (!readAll(in.fd, file.bytes, expected, reason)) return std::nullopt;
   inflateIfCompressed(file);
   return file;
+}
+
+int openInput(const std::string& path, std::string& reason) {
+  // Non-blocking, so that a FIFO without a writer cannot hang the run.
+  Descriptor in{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat info {};
+  if (in.fd < 0 || ::fstat(in.fd, &info) != 0) {
+    reason = systemReason(errno);
+    return -1;
+  }
+  if (S_ISFIFO(info.st_mode) && !fifoHasWriter(in.fd, reason)) return -1;
+  const int flags = ::fcntl(in.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    reason = systemReason(errno);
+    return -1;
+  }
+  return std::exchange(in.fd, -1);
 }
 
 bool isSameFile(const InputFile& file, const std::string& path) {

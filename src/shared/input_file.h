@@ -45,7 +45,17 @@ inline constexpr const char* kStandardInputName = "standard input";
 // A gzip or bgzip file is inflated (Error when its data is damaged).
 // Should a mapped file shrink or fail while in use, the run ends with
 // status 1 and a message naming it instead of a crash.
-std::optional<InputFile> loadFile(const std::string& path, std::string& reason);
+// With `dashIsStandardInput` false, "-" names a file called "-".
+std::optional<InputFile> loadFile(const std::string& path, std::string& reason,
+                                  bool dashIsStandardInput = true);
+
+// Opens `path` ("-" is a file of that name) to read, without waiting on a
+// FIFO that nothing writes to: returns a blocking descriptor, or -1 with
+// `reason` set ("nothing is writing to this FIFO" when no writer opens it
+// within half a second). A pipe whose writer has already finished, as
+// `<(cmd)` gives when cmd prints nothing, is an empty input. Nothing is
+// read: the caller reads every byte. loadFile opens files so.
+int openInput(const std::string& path, std::string& reason);
 
 // Whether `path` names the same file as `file` (by device and inode, so also
 // through links); false for a path that does not exist.

@@ -1,6 +1,8 @@
 #include "shared/input_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,6 +27,40 @@ TEST(LoadFile, ReadsWholeFilesAndRefusesDirectories) {
   EXPECT_EQ(reason, "Is a directory");
   EXPECT_FALSE(loadFile((dir / "absent").string(), reason));
   EXPECT_EQ(reason, "No such file or directory");
+  std::filesystem::remove_all(dir);
+}
+
+TEST(LoadFile, TellsAFifoWithoutAWriterFromAPipeWhoseWriterHasFinished) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tagsnp-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string reason;
+  // No writer: an error, not a wait forever.
+  EXPECT_FALSE(loadFile(fifo, reason));
+  EXPECT_EQ(reason, "nothing is writing to this FIFO");
+  // A writer that wrote and left: every byte, none taken by the probe.
+  {
+    const int keep = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "people\n", 7), 7);
+    ::close(writer);
+    const auto file = loadFile(fifo, reason);
+    ::close(keep);
+    ASSERT_TRUE(file) << reason;
+    EXPECT_EQ(file->text(), "people\n");
+  }
+  // A pipe, as <(cmd) gives, whose writer finished without a word: empty.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[1]);
+  const auto empty = loadFile("/proc/self/fd/" + std::to_string(ends[0]), reason);
+  ::close(ends[0]);
+  ASSERT_TRUE(empty) << reason;
+  EXPECT_EQ(empty->text(), "");
   std::filesystem::remove_all(dir);
 }
 

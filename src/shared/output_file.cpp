@@ -9,8 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shared/diagnostics.h"
 
@@ -30,14 +35,49 @@ namespace {
 
 std::atomic<CleanupSlot*> cleanupSlots{nullptr};
 std::atomic<bool> handlersInstalled{false};
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 constexpr std::size_t kSlotPathSize = 4096;
 
-void onTerminatingSignal(int signal) {
+// What every thread shares of the signals that end a run, in one word so
+// that a handler on any thread reads and changes it at once: the sections
+// open that a signal must not cut (a temporary being created, a set being
+// committed), the signal that came meanwhile and waits for the last of them
+// to close, and whether the run is ending.
+std::atomic<std::uint32_t> signalState{0};
+constexpr std::uint32_t kSectionsOpen = 0xffff;
+constexpr int kWaitingShift = 16;  // 8 bits of the signal that waits
+constexpr std::uint32_t kEnding = std::uint32_t{1} << 31;
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
+
+int waitingSignal(std::uint32_t state) { return static_cast<int>((state >> kWaitingShift) & 0xff); }
+
+// Removes every temporary and ends the run as `signal` does, from a
+// handler or from the section it waited for.
+[[noreturn]] void endRun(int signal) {
   for (CleanupSlot* slot = cleanupSlots.load(); slot != nullptr; slot = slot->next)
     if (slot->used.load()) ::unlink(slot->path.data());
   ::signal(signal, SIG_DFL);
+  sigset_t ending;
+  ::sigemptyset(&ending);
+  ::sigaddset(&ending, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &ending, nullptr);
   ::raise(signal);
+  ::_exit(128 + signal);  // not reached: the signal's default ends the run
+}
+
+void onTerminatingSignal(int signal) {
+  std::uint32_t state = signalState.load();
+  for (;;) {
+    if ((state & kEnding) != 0) return;  // another thread ends the run
+    if ((state & kSectionsOpen) == 0) {
+      if (signalState.compare_exchange_weak(state, kEnding)) break;
+    } else if (waitingSignal(state) != 0 ||
+               signalState.compare_exchange_weak(state, state | static_cast<std::uint32_t>(signal)
+                                                                    << kWaitingShift)) {
+      return;  // the last section to close ends the run
+    }
+  }
+  endRun(signal);
 }
 
 void installHandlers() {
@@ -48,27 +88,68 @@ void installHandlers() {
     if (current.sa_handler == SIG_IGN) continue;  // keep what the caller chose to ignore
     struct sigaction action {};
     action.sa_handler = onTerminatingSignal;
+    // A signal left waiting returns to the thread it landed on, whose calls
+    // go on as if it had not come.
+    action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
   }
 }
 
-// A free slot holding `path`, or nullptr for a path too long to hold.
-CleanupSlot* claimSlot(const std::string& path) {
-  if (path.size() >= kSlotPathSize) return nullptr;
+// While it lives, a signal that ends the run waits: blocked on this thread,
+// and left by the handler on any other to the end of the last such section,
+// which then removes the temporaries and ends the run as the signal would.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (int signal : kCleanupSignals) ::sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    std::uint32_t state = signalState.load();
+    for (;;) {
+      // The run is ending on another thread: nothing more may start.
+      if ((state & kEnding) != 0) {
+        for (;;) ::pause();
+      }
+      if (signalState.compare_exchange_weak(state, state + 1)) break;
+    }
+  }
+  ~SignalsHeld() {
+    std::uint32_t state = signalState.load();
+    int waiting = 0;
+    for (;;) {
+      const bool last = (state & kSectionsOpen) == 1;
+      waiting = last ? waitingSignal(state) : 0;
+      if (signalState.compare_exchange_weak(state, waiting != 0 ? kEnding : state - 1)) break;
+    }
+    if (waiting != 0) endRun(waiting);
+    // A signal that came while every thread held it is taken here.
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// A free slot for a path of `length` bytes, holding none yet (an empty
+// name, which the handler's unlink passes over), or nullptr for a path too
+// long to hold.
+CleanupSlot* claimSlot(std::size_t length) {
+  if (length >= kSlotPathSize) return nullptr;
   installHandlers();
   for (CleanupSlot* slot = cleanupSlots.load(); slot != nullptr; slot = slot->next) {
     bool expected = false;
     if (!slot->used.compare_exchange_strong(expected, true)) continue;
-    // Marked used before the path is whole: the handler then unlinks a name
-    // that is not yet a file, which is harmless.
-    std::memcpy(slot->path.data(), path.c_str(), path.size() + 1);
+    slot->path[0] = '\0';
     return slot;
   }
-  auto* slot = new CleanupSlot;  // kept for the process's life, reused
-  slot->path.assign(kSlotPathSize, '\0');
-  std::memcpy(slot->path.data(), path.c_str(), path.size() + 1);
-  slot->used.store(true);
+  auto made = std::make_unique<CleanupSlot>();
+  made->path.assign(kSlotPathSize, '\0');
+  made->used.store(true);
+  CleanupSlot* slot = made.release();  // kept for the process's life, reused
   slot->next = cleanupSlots.load();
   while (!cleanupSlots.compare_exchange_weak(slot->next, slot)) {
   }
@@ -112,24 +193,6 @@ std::string directoryOf(const std::string& path) {
   return slash == std::string::npos ? "." : path.substr(0, slash + 1);
 }
 
-// Holds back the signals that end a run while it lives; a held signal is
-// delivered when it ends.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    ::sigemptyset(&held);
-    for (int signal : kCleanupSignals) ::sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 constexpr std::size_t kBufferSize = 1 << 20;
 // A temporary's pages are handed to the disk every this many bytes while it
 // is written, so that the sync at its end waits only for the last of them.
@@ -168,22 +231,32 @@ OutputFile::OutputFile(std::string path) : requested_(std::move(path)) {
   const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   // A short name, so that a target name of up to 255 bytes still works.
-  temporary_ = directory + "." + base.substr(0, kTemporaryStemLength) + ".XXXXXX";
-  // Claimed before the file exists, so that no signal can leave it behind.
-  slot_ = claimSlot(temporary_);
-  fd_ = ::mkstemp(temporary_.data());
-  if (fd_ < 0) {
-    int error = errno;
-    releaseSlot(slot_);
-    temporary_.clear();
-    fail(error);
-  }
-  if (slot_ != nullptr) std::memcpy(slot_->path.data(), temporary_.c_str(), temporary_.size() + 1);
+  std::string temporary = directory + "." + base.substr(0, kTemporaryStemLength) + ".XXXXXX";
+  // What may fail for want of memory comes first, while there is no file
+  // to leave behind; once the file exists, nothing here throws.
+  buffer_.reserve(kBufferSize);
+  slot_ = claimSlot(temporary.size());
   // Give the new file the mode that creating it directly would give.
   mode_t mask = ::umask(0);
   ::umask(mask);
   mode_ = static_cast<int>(exists ? (existing.st_mode & 07777) : (0666 & ~mask));
-  buffer_.reserve(kBufferSize);
+  int error = 0;
+  {
+    // The file and the record of its name come into being together: a
+    // signal meanwhile waits, and then finds the name to remove.
+    const SignalsHeld held;
+    fd_ = ::mkstemp(temporary.data());
+    if (fd_ < 0) {
+      error = errno;
+    } else if (slot_ != nullptr) {
+      std::memcpy(slot_->path.data(), temporary.c_str(), temporary.size() + 1);
+    }
+  }
+  if (fd_ < 0) {
+    releaseSlot(slot_);
+    fail(error);
+  }
+  temporary_.swap(temporary);
 }
 
 OutputFile::~OutputFile() {
@@ -297,27 +370,51 @@ OutputFile& OutputSet::add(const std::string& path, const std::string& what) {
     if ((!target.empty() && target == canonicalTargets_[i]) || sameStream)
       throw Error(what + " and " + names_[i] + " both write " + path);
   }
+  if (std::find(canonicalRemovals_.begin(), canonicalRemovals_.end(), target) !=
+      canonicalRemovals_.end())
+    throw Error({path, {}, "the run would both write and remove it"});
   files_.push_back(std::move(file));
   names_.push_back(what);
   canonicalTargets_.push_back(std::move(target));
   return *files_.back();
 }
 
+void OutputSet::remove(const std::string& path) {
+  // The link itself goes, not what it leads to: only its directory is
+  // followed.
+  const std::filesystem::path given(path);
+  const std::string directory = given.parent_path().empty() ? "." : given.parent_path().string();
+  std::string canonical =
+      (std::filesystem::path(canonicalTarget(directory)) / given.filename()).string();
+  if (std::find(canonicalTargets_.begin(), canonicalTargets_.end(), canonical) !=
+      canonicalTargets_.end())
+    throw Error({path, {}, "the run would both write and remove it"});
+  removals_.push_back(path);
+  canonicalRemovals_.push_back(std::move(canonical));
+}
+
 namespace {
 
-// Exclusive locks on directories, taken in name order so that two runs
-// never wait for each other in a cycle; released when destroyed.
+// Exclusive locks on directories, each once however it is spelt, taken in
+// the order of their device and inode so that two runs never wait for
+// each other in a cycle; released when destroyed.
 class DirectoryLocks {
  public:
-  explicit DirectoryLocks(std::vector<std::string> directories) {
-    std::sort(directories.begin(), directories.end());
-    directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
+  explicit DirectoryLocks(const std::vector<std::string>& directories) {
+    std::vector<std::pair<std::pair<dev_t, ino_t>, int>> opened;
     for (const auto& directory : directories) {
       const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) continue;  // the rename itself will say what is wrong
-      while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-      }
       fds_.push_back(fd);
+      struct stat info {};
+      if (::fstat(fd, &info) == 0) opened.push_back({{info.st_dev, info.st_ino}, fd});
+    }
+    std::sort(opened.begin(), opened.end());
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+      // Two locks on one directory would wait for each other.
+      if (i > 0 && opened[i].first == opened[i - 1].first) continue;
+      while (::flock(opened[i].second, LOCK_EX) != 0 && errno == EINTR) {
+      }
     }
   }
   ~DirectoryLocks() {
@@ -329,6 +426,23 @@ class DirectoryLocks {
  private:
   std::vector<int> fds_;
 };
+
+[[noreturn]] void failRemoving(const std::string& path, int error) {
+  throw Error({path, {}, std::string("cannot remove the old file: ") + std::strerror(error)});
+}
+
+// Throws Error unless `path` is absent or can be removed, as far as can be
+// told before trying: not a directory, in a directory this run may change.
+void requireRemovable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    failRemoving(path, errno);
+  }
+  if (S_ISDIR(info.st_mode)) failRemoving(path, EISDIR);
+  if (::faccessat(AT_FDCWD, directoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    failRemoving(path, errno);
+}
 
 }  // namespace
 
@@ -342,21 +456,27 @@ void OutputSet::commitAll() {
   // a rename cannot be undone once a later stream fails.
   for (auto& file : files_)
     if (file->target().empty()) file->commit();
-  // Two runs writing one set (one prefix) rename theirs one run at a time,
-  // so the set on disk is always one run's whole.
+  // Two runs writing one set (one prefix) rename and remove theirs one run
+  // at a time, so the set on disk is always one run's whole.
   std::vector<std::string> directories;
   for (const auto& file : files_)
     if (!file->target().empty()) directories.push_back(directoryOf(file->target()));
+  for (const auto& path : removals_) directories.push_back(directoryOf(path));
   std::sort(directories.begin(), directories.end());
   directories.erase(std::unique(directories.begin(), directories.end()), directories.end());
   const DirectoryLocks locks(directories);
-  // A signal that ends the run waits until every rename is done, so it
-  // finds the old set or the new one, never half of each.
+  // A signal that ends the run, on any thread, waits until every rename
+  // and removal is done, so it finds the old set or the new one, never
+  // half of each.
   const SignalsHeld held;
+  for (const auto& path : removals_) requireRemovable(path);
   for (auto& file : files_)
     if (!file->target().empty()) file->commitUnsynced();
+  for (const auto& path : removals_)
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT && errno != ENOTDIR)
+      failRemoving(path, errno);
   // Many files of a run share a directory: each is synced once, after all
-  // renames.
+  // renames and removals.
   for (const auto& directory : directories) OutputFile::syncDirectory(directory);
 }
 

@@ -12,7 +12,9 @@
 // until the commit and then written directly, never renamed over. A FIFO
 // nobody reads is an error, not a wait. A temporary is removed on every
 // error, and on the signals that end a run (SIGINT, SIGTERM, SIGHUP,
-// SIGPIPE), which then end it as the signal would.
+// SIGQUIT, SIGPIPE), which then end it as the signal would. Such a signal,
+// on whichever thread it lands, waits while a temporary is being created
+// and while a set is committed, and takes effect right after.
 #pragma once
 
 #include <cstddef>
@@ -68,23 +70,33 @@ class OutputFile {
 };
 
 // The outputs of one run: each is finished before any is committed, so an
-// error in any of them leaves every target as it was.
+// error in any of them leaves every target as it was. Older files that the
+// run does not write but that would pass for its own are members too: they
+// are removed with the commit, under the same lock and signal hold as the
+// renames, so the files on disk are always one run's whole set.
 class OutputSet {
  public:
   // Starts the output at `path`; two outputs that replace one file are an
   // error naming both options (`what` names this one, e.g. "--pairs").
   OutputFile& add(const std::string& path, const std::string& what);
+  // Removes `path` (a link itself, not what it leads to) with the commit,
+  // if it is there then. Throws Error for a path the set also writes.
+  void remove(const std::string& path);
   // Finishes the outputs added so far: their files are written, synced and
   // closed, so a set of many files holds few open. Throws Error.
   void finishAdded();
-  // Finishes every output, then writes the streams and renames the files,
-  // each in the order added.
+  // Finishes every output, then writes the streams, renames the files,
+  // each in the order added, and removes the paths to remove. A path to
+  // remove that is a directory, or whose directory cannot be written, is
+  // an error before any rename. Throws Error.
   void commitAll();
 
  private:
   std::vector<std::unique_ptr<OutputFile>> files_;
   std::vector<std::string> names_;
   std::vector<std::string> canonicalTargets_;  // per file, "" for a stream; spelt once
+  std::vector<std::string> removals_;
+  std::vector<std::string> canonicalRemovals_;
 };
 
 // Replaces `path` with `text` through an OutputFile.

@@ -146,5 +146,82 @@ TEST_F(OutputFileTest, ASignalEndingTheRunRemovesEveryTemporary) {
   }
 }
 
+TEST_F(OutputFileTest, ASetRemovesItsStaleFilesWithItsCommitOnly) {
+  // A stale file, a link (which goes, not what it leads to) and a path
+  // that is not there; uncommitted, the set removes nothing.
+  const std::string report = (dir_ / "report").string();
+  const auto stale = [&] {
+    std::ofstream(dir_ / "legend") << "old\n";
+    std::ofstream(dir_ / "victim") << "keep\n";
+    std::filesystem::remove(dir_ / "link");
+    std::filesystem::create_symlink("victim", dir_ / "link");
+  };
+  const auto removing = [&](OutputSet& set) {
+    set.add(report, "the report").write("new\n");
+    for (const char* name : {"legend", "link", "missing"}) set.remove((dir_ / name).string());
+  };
+  stale();
+  {
+    OutputSet set;
+    removing(set);
+    set.finishAdded();
+  }
+  EXPECT_EQ(entries(), 3u);
+  EXPECT_EQ(contentOf(dir_ / "legend"), "old\n");
+  OutputSet set;
+  removing(set);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "legend"));
+  set.commitAll();
+  EXPECT_EQ(contentOf(report), "new\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "legend"));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "link"));
+  EXPECT_EQ(contentOf(dir_ / "victim"), "keep\n");
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(OutputFileTest, AStalePathThatCannotBeRemovedFailsTheSetBeforeAnyRename) {
+  // A directory where a stale file would be, empty or not: an error naming
+  // it, with every target as it was and no temporary left.
+  for (bool empty : {true, false}) {
+    SCOPED_TRACE(empty);
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "legend");
+    if (!empty) std::ofstream(dir_ / "legend" / "kept") << "kept\n";
+    const std::string report = (dir_ / "report").string();
+    std::ofstream(report) << "old\n";
+    const std::string legend = (dir_ / "legend").string();
+    try {
+      OutputSet set;
+      set.add(report, "the report").write("new\n");
+      set.remove(legend);
+      set.commitAll();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.diagnostic.file, legend);
+      EXPECT_EQ(error.diagnostic.message, "cannot remove the old file: Is a directory");
+    }
+    EXPECT_EQ(contentOf(report), "old\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "legend"));
+    EXPECT_EQ(entries(), 2u);
+  }
+}
+
+TEST_F(OutputFileTest, ASetNeverRemovesAPathItWrites) {
+  // However the path is spelt, and whichever comes first.
+  const std::string report = (dir_ / "report").string();
+  const std::string spelt = (dir_ / "." / "report").string();
+  {
+    OutputSet set;
+    set.add(report, "the report");
+    EXPECT_THROW(set.remove(spelt), Error);
+  }
+  {
+    OutputSet set;
+    set.remove(spelt);
+    EXPECT_THROW(set.add(report, "the report"), Error);
+  }
+  EXPECT_EQ(entries(), 0u);
+}
+
 }  // namespace
 }  // namespace tagsnp

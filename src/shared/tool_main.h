@@ -11,9 +11,11 @@
 namespace tagsnp {
 
 // Runs `run`, which parses the command line and runs the tool. An Error is
-// printed as the tool's error; running out of memory calls `onOutOfMemory`
-// (if any) and prints `outOfMemory`; any other exception prints its text
-// with control characters escaped. Returns the exit code for main.
+// printed as the tool's error; running out of memory, or of room for a
+// thread, calls `onOutOfMemory` (if any) and prints `outOfMemory`; any other
+// exception prints its text with control characters escaped. SIGXFSZ is
+// ignored, so that a file grown past the size limit is a write error.
+// Returns the exit code for main.
 int toolMain(std::string_view program, const std::function<ExitStatus()>& run,
              std::string_view outOfMemory = "out of memory",
              const std::function<void()>& onOutOfMemory = {});

@@ -79,23 +79,29 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
   TypeOptions options;
   auto* people =
       app.add_option("PEOPLE", options.peoplePath, "the panel's people file, as for tagsnp")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
-  auto* names =
-      app.add_option("NAMES", options.namesPath, "the panel's SNP names file")->type_name("FILE");
+  auto* names = app.add_option("NAMES", options.namesPath, "the panel's SNP names file")
+                    ->check(nonEmptyPath())
+                    ->type_name("FILE");
   app.add_option("-o,--output", options.outputPath,
                  "write the table or the figures here (default '-': standard output)")
+      ->check(nonEmptyPath())
       ->type_name("FILE");
   auto* tags = app.add_option("--tags", options.tagsPath,
                               "typing: the tag SNPs, a tagSNP.out report or names one a line")
+                   ->check(nonEmptyPath())
                    ->type_name("FILE");
   auto* haplotypes =
       app.add_option("--haplotypes", options.haplotypesPath,
                      "typing: haplotypes to type, LABEL<TAB>HAPLOTYPE over the panel's "
                      "columns; a label that is a panel type is the truth to score against")
+          ->check(nonEmptyPath())
           ->type_name("FILE");
   auto* vcf = app.add_option("--vcf", options.vcfPath,
                              "typing: diploid samples to type, GT of a VCF/BCF matched to the "
                              "tags by name (phase ignored, missing calls allowed)")
+                  ->check(nonEmptyPath())
                   ->type_name("FILE");
   std::string model = "posterior";
   auto* modelOption =
@@ -148,10 +154,12 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
   auto* curve = app.add_option("--curve", options.curvePath,
                                "with --cv and the posterior model: write the accuracy curve, "
                                "one row per tag count, kind and posterior threshold")
+                    ->check(nonEmptyPath())
                     ->type_name("FILE");
   auto* html = app.add_option("--html", options.htmlPath,
                               "with --cv and the posterior model: write the accuracy curve and "
                               "the calls' reliability as one self-contained HTML page")
+                   ->check(nonEmptyPath())
                    ->type_name("FILE");
   std::string threads = "0";
   addThreadsOption(app, threads,
@@ -205,13 +213,18 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
         selection.finish(options.selection);
         options.includePath = selection.includePath;
         options.excludePath = selection.excludePath;
-        const std::string inputs[] = {options.peoplePath, options.namesPath, options.tagsPath,
-                                      options.haplotypesPath, options.vcfPath};
-        int fromStandardInput = 0;
-        for (const std::string& input : inputs) fromStandardInput += input == "-";
-        if (fromStandardInput > 1)
-          throw CLI::ValidationError("the inputs",
-                                     "only one can be read from standard input ('-')");
+        requireOneStandardStream({{"PEOPLE", options.peoplePath},
+                                  {"NAMES", options.namesPath},
+                                  {"--tags", options.tagsPath},
+                                  {"--haplotypes", options.haplotypesPath},
+                                  {"--vcf", options.vcfPath},
+                                  {"--include", options.includePath},
+                                  {"--exclude", options.excludePath}},
+                                 StandardStream::kInput);
+        requireOneStandardStream({{"--output", options.outputPath},
+                                  {"--curve", options.curvePath},
+                                  {"--html", options.htmlPath}},
+                                 StandardStream::kOutput);
       }))
     return *stopped;
   return options;

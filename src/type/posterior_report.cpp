@@ -85,6 +85,19 @@ std::vector<ReliabilityBin> reliabilityBins(const CvResult& result) {
   return bins;
 }
 
+// A call as a field of the table: "LABEL" or "LABEL/LABEL", where a label
+// holding a tab, which would split the row, is written as its type's
+// number, as the legend's labels holding ',' or '/' are.
+std::string rankedField(const PosteriorModel& model, const RankedType& ranked) {
+  const auto label = [&model](int type) {
+    const auto t = static_cast<std::size_t>(type);
+    return model.labels[t].find('\t') == std::string::npos ? model.labels[t]
+                                                           : std::to_string(model.keys[t]);
+  };
+  return ranked.second >= 0 ? label(ranked.first) + "/" + label(ranked.second)
+                            : label(ranked.first);
+}
+
 }  // namespace
 
 const char* statusName(PosteriorStatus status) {
@@ -109,13 +122,13 @@ std::string posteriorTable(const PosteriorModel& model, std::span<const std::str
     std::string posteriors;
     for (const RankedType& ranked : call.ranked) {
       const char* comma = candidates.empty() ? "" : ",";
-      candidates += comma + rankedText(model, ranked);
+      candidates += comma + rankedField(model, ranked);
       posteriors += comma + fixed(ranked.posterior, 4);
     }
     const bool none = call.ranked.empty();
     text += samples[s] + "\t" +
             (status == PosteriorStatus::kNovel || none ? "-"
-                                                       : rankedText(model, call.ranked.front())) +
+                                                       : rankedField(model, call.ranked.front())) +
             "\t" + statusName(status) + "\t" +
             (none ? "-" : fixed(call.ranked.front().posterior, 4)) + "\t" +
             (none ? "-" : candidates) + "\t" + (none ? "-" : posteriors) + "\n";

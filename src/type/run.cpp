@@ -11,6 +11,7 @@
 #include "front/selection_options.h"
 #include "io.h"
 #include "inputs/snp_lists.h"
+#include "outputs/variants_file.h"
 #include "shared/output_file.h"
 #include "shared/parallel.h"
 #include "type/cross_validation.h"
@@ -118,6 +119,7 @@ ExitStatus runTyping(const TypeOptions& options, const PanelInputs& panel,
   std::vector<PosteriorCall> posteriorCalls;
   std::vector<std::vector<std::int64_t>> truths;
   std::optional<InputFile> haplotypesFile;
+  std::optional<InputFile> variantsFile;
   std::string samplesWord = "diploid samples";
   if (!options.haplotypesPath.empty()) {
     haplotypesFile = load(options.haplotypesPath, "cannot read the haplotypes");
@@ -140,17 +142,43 @@ ExitStatus runTyping(const TypeOptions& options, const PanelInputs& panel,
     std::vector<std::string_view> tagNames;
     for (int tag : tags)
       tagNames.push_back(withoutCarriageReturn(columnNames[static_cast<std::size_t>(tag)]));
-    DiploidSamples diploids = readDiploidSamples(options.vcfPath, tagNames);
-    if (!diploids.tagsNotFound.empty()) {
-      std::string named;
-      for (std::size_t i = 0; i < diploids.tagsNotFound.size() && i < 10; ++i)
-        named += (i == 0 ? "" : ", ") + std::string(tagNames[diploids.tagsNotFound[i]]);
-      if (diploids.tagsNotFound.size() > 10) named += ", ...";
+    // The tags' alleles in the panel, from the variants table tagsnp-panel
+    // writes beside PREFIX.names.txt: a record's alleles are then read by
+    // sequence, whatever their order in the VCF.
+    const std::optional<std::string> variantsPath = siblingVariantsPath(options.namesPath);
+    std::error_code error;
+    std::vector<std::vector<std::string>> tagAlleles;
+    if (variantsPath && std::filesystem::is_regular_file(*variantsPath, error)) {
+      variantsFile = load(*variantsPath, "cannot read the panel's variants table");
+      inputs.push_back(&*variantsFile);
+      const std::vector<VariantPlace> places =
+          readVariantsTable(*variantsFile, tables.snpNames, options.namesPath);
+      for (int tag : tags) tagAlleles.push_back(allelesOf(places[static_cast<std::size_t>(tag)]));
+    }
+    DiploidSamples diploids = readDiploidSamples(options.vcfPath, tagNames, tagAlleles);
+    // The first ten of `listed`, by name.
+    const auto named = [&](const std::vector<std::size_t>& listed) {
+      std::string names;
+      for (std::size_t i = 0; i < listed.size() && i < 10; ++i)
+        names += (i == 0 ? "" : ", ") + std::string(tagNames[listed[i]]);
+      return listed.size() > 10 ? names + ", ..." : names;
+    };
+    if (!diploids.tagsNotFound.empty())
       reporter.warn({options.vcfPath,
                      {},
                      std::to_string(diploids.tagsNotFound.size()) +
-                         " tag SNPs are in no record and count as not called: " + named});
-    }
+                         " tag SNPs are in no record and count as not called: " +
+                         named(diploids.tagsNotFound)});
+    if (!diploids.tagsReadByIndex.empty())
+      reporter.warn({options.vcfPath,
+                     {},
+                     "the panel's variants table (" +
+                         variantsPath.value_or("PREFIX.variants.tsv beside PREFIX.names.txt") +
+                         ") is missing, so the alleles of " +
+                         std::to_string(diploids.tagsReadByIndex.size()) +
+                         " tag SNPs with alleles of more than one base are read by their index, "
+                         "which is right only where the VCF lists them in the panel's order: " +
+                         named(diploids.tagsReadByIndex)});
     if (posterior)
       posteriorCalls = posteriorDiploids(posteriorModel, diploids.genotypes, options.threads);
     else

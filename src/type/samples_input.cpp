@@ -1,6 +1,7 @@
 #include "type/samples_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <unordered_map>
 
 #include "io.h"
@@ -12,6 +13,46 @@
 #include "shared/panel_files.h"
 
 namespace tagsnp::type {
+namespace {
+
+// Written for a record's allele that the panel's column does not have; no
+// column holds it.
+constexpr char kNotInPanel = '\0';
+
+// Whether two alleles are the same sequence; bases match in either case.
+bool sameAllele(std::string_view x, std::string_view y) {
+  return std::ranges::equal(x, y, [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+  });
+}
+
+// An allele as messages name it: a long one cut short.
+std::string alleleText(std::string_view allele) {
+  constexpr std::size_t kShown = 20;
+  return allele.size() <= kShown ? std::string(allele)
+                                 : std::string(allele.substr(0, kShown)) + "...";
+}
+
+// The panel's character for each of a record's alleles, by the record's
+// index: that of the panel's allele with the same sequence, kNotInPanel
+// where the panel has none.
+std::vector<char> panelCharacters(std::span<const std::string> recordAlleles,
+                                  std::span<const std::string> panelAlleles) {
+  const auto known = panelAlleles.first(std::min(panelAlleles.size(), panel::kMaxAlleles));
+  const panel::AlleleCode code(known);
+  std::vector<char> characters;
+  for (const std::string& allele : recordAlleles) {
+    const auto found = std::ranges::find_if(
+        known, [&](const std::string& panelAllele) { return sameAllele(allele, panelAllele); });
+    characters.push_back(found == known.end()
+                             ? kNotInPanel
+                             : code.character(static_cast<int>(found - known.begin())));
+  }
+  return characters;
+}
+
+}  // namespace
 
 HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnCount,
                                       std::span<const int> tags) {
@@ -39,7 +80,8 @@ HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnC
 }
 
 DiploidSamples readDiploidSamples(const std::string& path,
-                                  std::span<const std::string_view> tagNames) {
+                                  std::span<const std::string_view> tagNames,
+                                  std::span<const std::vector<std::string>> panelAlleles) {
   std::unordered_map<std::string_view, std::size_t> tagOf;
   for (std::size_t tag = 0; tag < tagNames.size(); ++tag) tagOf.emplace(tagNames[tag], tag);
   panel::VcfSource vcf(path);
@@ -58,8 +100,34 @@ DiploidSamples readDiploidSamples(const std::string& path,
                    "tag SNP " + std::string(tagNames[tag]) + " is named again (first at " +
                        seenAt[tag] + ")"});
     seenAt[tag] = position;
-    if (variant.alleles.size() > panel::kMaxAlleles) continue;
-    const panel::AlleleCode code(variant.alleles);
+    // By the record's allele index: the character the panel writes for it.
+    std::vector<char> characters;
+    if (!panelAlleles.empty()) {
+      characters = panelCharacters(variant.alleles, panelAlleles[tag]);
+    } else {
+      if (variant.alleles.size() > panel::kMaxAlleles) continue;
+      const panel::AlleleCode code(variant.alleles);
+      if (!code.writesBases()) samples.tagsReadByIndex.push_back(tag);
+      characters.assign(
+          code.characters().begin(),
+          code.characters().begin() + static_cast<std::ptrdiff_t>(code.alleleCount()));
+    }
+    const auto characterOf = [&](int allele, std::size_t sample) {
+      if (allele < 0 || static_cast<std::size_t>(allele) >= characters.size())
+        return kMaskCharacter;
+      const char character = characters[static_cast<std::size_t>(allele)];
+      if (character == kNotInPanel) {
+        std::string known;
+        for (const std::string& panelAllele : panelAlleles[tag])
+          known += (known.empty() ? "" : ", ") + alleleText(panelAllele);
+        throw Error({path, position,
+                     "sample " + samples.names[sample] + " carries allele '" +
+                         alleleText(variant.alleles[static_cast<std::size_t>(allele)]) +
+                         "' of tag SNP " + std::string(tagNames[tag]) +
+                         ", which the panel does not have there (it has " + known + ")"});
+      }
+      return character;
+    };
     for (std::size_t sample = 0; sample < samples.names.size(); ++sample) {
       const panel::GenotypeCall& call = variant.calls[sample];
       const bool missing = call.ploidy <= 1 && call.first == panel::kMissingAllele;
@@ -68,7 +136,8 @@ DiploidSamples readDiploidSamples(const std::string& path,
                      "sample " + samples.names[sample] + " has a call of " +
                          std::to_string(call.ploidy) +
                          " alleles; only diploid genotypes are supported"});
-      samples.genotypes[sample][tag] = {code.character(call.first), code.character(call.second)};
+      samples.genotypes[sample][tag] = {characterOf(call.first, sample),
+                                        characterOf(call.second, sample)};
     }
   }
   for (std::size_t tag = 0; tag < tagNames.size(); ++tag)

@@ -31,16 +31,30 @@ struct DiploidSamples {
   std::vector<std::string> names;                // the VCF's samples
   std::vector<std::vector<Genotype>> genotypes;  // per sample, one per tag
   std::vector<std::size_t> tagsNotFound;         // tags no record of the VCF names
+  // Without the panel's alleles: the tags whose record has an allele of
+  // more than one base, so that its alleles were read by index.
+  std::vector<std::size_t> tagsReadByIndex;
 };
 
 // The GT of every sample at the records whose name (the ID, or
 // CHROM:POS:REF:ALT where it is '.') is a tag's; phase is ignored, a
-// missing call is kept as not called. Alleles are written as the panel
-// writes them: the base when every allele of the record is one base, else
-// the allele's index digit. Throws Error for an unreadable file, a call
-// that is not diploid, or a tag named by two records.
+// missing call is kept as not called.
+//
+// `panelAlleles`, when given, holds each tag's alleles in the panel (REF
+// then ALTs, from its variants table): a record's alleles are matched to
+// them by sequence (bases in either case) and written as the panel writes
+// its column, so the order of a record's ALTs does not matter. An allele
+// the panel's column lacks is only refused where a sample carries it (a
+// merged VCF may list ALTs of other samples). Without them, alleles are
+// written as the panel writes a record's: the base when every allele is
+// one base, else the allele's index digit, which is right only when the
+// record lists them in the panel's order.
+//
+// Throws Error for an unreadable file, a call that is not diploid, a tag
+// named by two records, or a call of an allele the panel's column lacks.
 DiploidSamples readDiploidSamples(const std::string& path,
-                                  std::span<const std::string_view> tagNames);
+                                  std::span<const std::string_view> tagNames,
+                                  std::span<const std::vector<std::string>> panelAlleles = {});
 
 // Which sample, and which of its two haplotypes (1 or 2), a people-file row
 // is; from the samples sidecar tagsnp-panel writes beside a panel.
