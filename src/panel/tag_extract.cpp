@@ -140,14 +140,15 @@ std::size_t extractTags(const ExtractRequest& request) {
     }
   }
 
-  HtsFile in(hts_open(request.vcfPath.c_str(), "r"));
+  std::string openReason;
+  HtsFile in = openHtsFile(request.vcfPath, openReason);
   if (!in)
-    throw Error({request.vcfPath,
-                 {},
-                 std::string("cannot open the VCF/BCF file: ") + std::strerror(errno)});
+    throw Error({request.vcfPath, {}, "cannot open the VCF/BCF file: " + openReason});
   requireWholeVcf(in.get(), request.vcfPath);
   VcfHeader header(bcf_hdr_read(in.get()));
   if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
+  // Undeclared contigs and keys are read with a warning, as for the panel.
+  UndeclaredKeys undeclared(in.get(), header.get(), request.vcfPath);
   VcfRecord record(bcf_init());
   std::unordered_map<std::string, std::size_t> repeats;  // names or places seen so far
   int status = 0;
@@ -156,7 +157,9 @@ std::size_t extractTags(const ExtractRequest& request) {
     status = bcf_read(in.get(), header.get(), record.get());
     if (status != 0) break;
     Variant variant;
-    if (record->errcode != 0 || !fillSite(header.get(), record.get(), variant)) break;
+    if (!undeclared.accept(header.get(), record.get()) ||
+        !fillSite(header.get(), record.get(), variant))
+      break;
     const std::string place = positionOf(variant);
     if (request.variantsPath) {
       std::string alleles;
@@ -183,6 +186,7 @@ std::size_t extractTags(const ExtractRequest& request) {
   }
   if (status < -1 || record->errcode != 0)
     throw Error({request.vcfPath, {}, "cannot read a variant"});
+  requireEndOfFileBlockRead(in.get(), request.vcfPath);
   // Records alike in every field are told apart by their order only when
   // the file has as many of them as the panel had columns.
   for (const auto& name : names) {

@@ -132,7 +132,7 @@ std::vector<RankedType> rankScores(std::vector<std::pair<double, TypePair>>& sco
 std::string labelOf(const PersonRecord& row) {
   // The typing table joins candidates with ',' and diplotypes with '/': a
   // label holding either is written as its number, which names the type alike.
-  const bool clashes = row.typeLabel.find_first_of(",/") != std::string_view::npos;
+  const bool clashes = row.typeLabel.find_first_of(",/\t") != std::string_view::npos;
   return clashes ? std::to_string(row.typeKey) : std::string(row.typeLabel);
 }
 
@@ -182,7 +182,7 @@ void useLegendLabels(std::vector<std::string>& labels, std::span<const std::int6
   for (std::size_t t = 0; t < keys.size(); ++t) {
     if (keys[t] < 1 || static_cast<std::size_t>(keys[t]) > legend.size()) continue;
     const std::string& label = legend[static_cast<std::size_t>(keys[t] - 1)];
-    if (!label.empty() && label.find_first_of(",/") == std::string::npos) labels[t] = label;
+    if (!label.empty() && label.find_first_of(",/\t") == std::string::npos) labels[t] = label;
   }
 }
 

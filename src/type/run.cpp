@@ -270,8 +270,10 @@ ExitStatus runCrossValidation(const TypeOptions& options, const PanelInputs& pan
     auto [it, added] = types.emplace(row.typeKey, PanelType{std::string(row.typeLabel), 0});
     ++it->second.members;
   }
+  // A legend label holding a tab would split its row: the number stands for it.
   for (auto& [key, type] : types)
-    if (key >= 1 && static_cast<std::size_t>(key) <= panel.labels.size())
+    if (key >= 1 && static_cast<std::size_t>(key) <= panel.labels.size() &&
+        panel.labels[static_cast<std::size_t>(key - 1)].find('\t') == std::string::npos)
       type.label = panel.labels[static_cast<std::size_t>(key - 1)];
   std::vector<std::pair<std::string, std::string>> outputs = {
       {options.outputPath, cvReport(result, description, types)}};

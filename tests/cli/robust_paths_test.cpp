@@ -23,8 +23,6 @@ extern char** environ;
 namespace {
 
 using cli_test::exampleVcf;
-using cli_test::programFound;
-using cli_test::quoted;
 using cli_test::readFile;
 using cli_test::ScratchDirectory;
 using cli_test::writeFile;

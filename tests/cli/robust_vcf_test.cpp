@@ -275,7 +275,7 @@ TEST(RobustVcfHeaders, UndeclaredContigsAndKeysAreReadWithAWarningOnceEach) {
   EXPECT_EQ(undeclared.out, declared.out);
 }
 
-TEST(RobustVcfHeaders, DISABLED_ExtractReadsUndeclaredContigsAndKeys) {
+TEST(RobustVcfHeaders, ExtractReadsUndeclaredContigsAndKeys) {
   ScratchDirectory dir;
   writeFile(dir / "undeclared.vcf", kUndeclaredVcf);
   writeFile(dir / "tags.txt", "rs1\nrs2\n");
