@@ -15,6 +15,7 @@
 #include "panel/region_file.h"
 #include "shared/about.h"
 #include "shared/number_option.h"
+#include "shared/parallel.h"
 
 namespace tagsnp::panel {
 
@@ -285,7 +286,7 @@ std::size_t readThreads(std::size_t requested, const std::string& path) {
   // side, and more threads only wait.
   constexpr std::size_t kMostUseful = 6;
   const std::size_t threads =
-      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostUseful);
+      std::clamp<std::size_t>(availableCpus(), 1, kMostUseful);
   // Nor more than a file has pieces of this size (standard input is not
   // measured): starting threads costs more than reading a small file.
   constexpr std::uintmax_t kBytesPerThread = 64 << 10;

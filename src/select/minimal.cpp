@@ -19,6 +19,7 @@
 #include "select/program_reductions.h"
 #include "select/solver_process.h"
 #include "shared/alleles.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
@@ -326,9 +327,7 @@ Selection minimalCover(const SelectionProblem& selectionProblem, const MinimalSe
     // solver process.
     LocalSearchSettings local;
     local.seed = settings.seed;
-    local.threads = settings.threads > 0
-                        ? settings.threads
-                        : std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    local.threads = static_cast<int>(threadsFor(static_cast<std::size_t>(std::max(0, settings.threads))));
     local.until = deadline;
     const int restarts = local.restarts;
     if (static_cast<double>(best.size()) > std::ceil(bound - 1e-6)) {

@@ -1,16 +1,51 @@
 #include "shared/parallel.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace tagsnp {
 
+namespace {
+
+// CPUs the cgroup quota allows ("max" or absent: no limit), from cgroup v2's
+// cpu.max or v1's cfs quota and period, rounded up.
+std::size_t quotaCpus() {
+  long long quota = -1;
+  long long period = 0;
+  if (std::ifstream max("/sys/fs/cgroup/cpu.max"); max) {
+    std::string first;
+    if (max >> first >> period && first != "max") quota = std::atoll(first.c_str());
+  } else if (std::ifstream v1Quota("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"); v1Quota) {
+    std::ifstream v1Period("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (!(v1Quota >> quota) || !(v1Period >> period)) quota = -1;
+  }
+  if (quota <= 0 || period <= 0) return 0;
+  return static_cast<std::size_t>((quota + period - 1) / period);
+}
+
+}  // namespace
+
+std::size_t availableCpus() {
+  std::size_t cpus = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = static_cast<std::size_t>(CPU_COUNT(&set));
+  if (cpus == 0) cpus = std::thread::hardware_concurrency();
+  if (const std::size_t quota = quotaCpus(); quota > 0) cpus = std::min(cpus, quota);
+  return std::max<std::size_t>(1, cpus);
+}
+
 std::size_t threadsFor(std::size_t requested) {
   if (requested > 0) return requested;
-  return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+  return availableCpus();
 }
 
 void forEachPart(std::size_t threads, std::size_t parts,

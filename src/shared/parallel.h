@@ -17,7 +17,11 @@
 
 namespace tagsnp {
 
-// The threads to use for a request: 0 means every core.
+// The CPUs this process may run on: its affinity mask (as `taskset` sets
+// it), capped by the cgroup CPU quota (as a container limit sets it).
+std::size_t availableCpus();
+
+// The threads to use for a request: 0 means every CPU the process may use.
 std::size_t threadsFor(std::size_t requested);
 
 // Runs part(i) for every i in [0, parts).
