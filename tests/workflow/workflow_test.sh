@@ -2,12 +2,13 @@
 # The Snakemake workflow end to end on the shipped example with three loci:
 # its summary table, byte for byte; then with cross-validation on, where
 # each locus's accuracy must be what the typer reports run by hand. Exit 77
-# (skipped) without snakemake.
+# (skipped) without snakemake or bcftools.
 #
 #   tests/workflow/workflow_test.sh SOURCE_DIR BIN_DIR
 set -euo pipefail
 source_dir=$1 bin_dir=$2
 command -v snakemake >/dev/null || { echo "snakemake is not installed: skipped"; exit 77; }
+command -v bcftools >/dev/null || { echo "bcftools is not installed: skipped"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-workflow-test.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -35,6 +36,20 @@ run_workflow() {
 write_config results false
 run_workflow
 diff -u "$source_dir/tests/workflow/expected_summary.tsv" "$work/results/summary.tsv"
+# What a designer hands on, per locus: the tag table has a row per tag, and
+# the BED and the tag VCF (indexed) hold exactly the tags of the report.
+for locus in A B C; do
+  tags=$work/results/tags/$locus
+  sed '1,/^-----/d; /^$/d' "$tags.tagSNP.out" | sort >"$work/report_tags"
+  tail -n +2 "$tags.tags.tsv" | cut -f2 | sort | diff -u "$work/report_tags" - ||
+    { echo "locus $locus: the tag table is not the report's tags"; exit 1; }
+  cut -f4 "$tags.tags.bed" | sort | diff -u "$work/report_tags" - ||
+    { echo "locus $locus: the BED is not the report's tags"; exit 1; }
+  bcftools query -f '%CHROM\t%POS0\t%END\t%ID\n' "$tags.tags.vcf.gz" | diff -u "$tags.tags.bed" - ||
+    { echo "locus $locus: the tag VCF holds other records than the BED"; exit 1; }
+  [[ -s $tags.tags.vcf.gz.csi ]] && grep -q '<svg' "$tags.tags.html" ||
+    { echo "locus $locus: no index or no page"; exit 1; }
+done
 
 [[ -x $bin_dir/tagsnp-type ]] || { echo "no tagsnp-type in $bin_dir: cross-validation not tried"; exit 0; }
 write_config validated true
