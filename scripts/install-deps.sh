@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libcli11-dev
           coinor-libcbc-dev coinor-libclp-dev libcadical-dev libhts-dev zlib1g-dev tabix clang libclang-rt-14-dev time help2man man-db bcftools chromium
-          snakemake)
+          snakemake shapeit4-example)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" || missing+=("$package")
