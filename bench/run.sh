@@ -1,28 +1,34 @@
 #!/usr/bin/env bash
+# shellcheck source-path=SCRIPTDIR
 # Benchmark of tagsnp against `wc -l` and a memchr newline count
 # (tagsnp-newlines) on the same people file, on one thread and on all.
 #
-#   bench/run.sh [--quick | --goals] [BUILD_DIR]
+#   bench/run.sh [--quick | --goals [--only NAME,...] [--goals-out FILE]] [BUILD_DIR]
 #
 # BUILD_DIR (default: build/ under the repository) must hold, in bin/, tagsnp,
 # tagsnp-genpanel, tagsnp-newlines and, for the report identity check,
-# tagsnp-literal; any that is missing is built there. Each timed round runs
-# tagsnp --threads 1, tagsnp with every core, `wc -l` and the newline count
-# one after the other, so that load from elsewhere falls on all of them; the
-# figures are medians and ratios of medians. TAGSNP_BIN replaces the tagsnp under test,
-# BENCH_RUNS the number of timed runs (default 5, at least 5 for the report),
-# BENCH_TIMEOUT the limit in seconds for one tagsnp run (default 900).
+# tagsnp-literal (--goals also tagsnp-type, tagsnp-panel and
+# tagsnp-diploid-genpanel); any that is missing is built there. Each timed
+# round runs tagsnp --threads 1, tagsnp with every core, `wc -l` and the
+# newline count one after the other, so that load from elsewhere falls on all
+# of them; the figures are medians and ratios of medians. TAGSNP_BIN replaces
+# the tagsnp under test, BENCH_RUNS the number of timed runs (default 5, at
+# least 5 for the report), BENCH_TIMEOUT the limit in seconds for one run
+# (default 900).
 #
-# --goals stops after the panels of the goals (reference panel, T = 2,000,
-# mutation 0.2, short haplotypes, greedy and --pairs), skipping the growth
-# table and the hard shapes.
+# Without options: the growth table and the hard shapes. --goals: the
+# performance goals instead, on every core and pinned to two CPUs, as
+# markdown tables of medians and spreads (bench/goals.sh says how; --only
+# picks goals by name, --goals-out also writes the tables to FILE).
 # --quick runs one small panel of each shape once with the identity check
 # (the CI smoke test). The exit status is 1 when tagsnp fails or a report
 # differs from the literal reference, 2 on a usage error.
 set -euo pipefail
 
 program=bench/run.sh
+# shellcheck disable=SC2034  # read by args.sh
 goals_allowed=1
+# shellcheck source=args.sh
 source "$(dirname "${BASH_SOURCE[0]}")/args.sh"
 runs=${BENCH_RUNS:-5}
 run_limit=${BENCH_TIMEOUT:-900}
@@ -37,6 +43,11 @@ missing=()
 [[ -x $build_dir/bin/tagsnp-genpanel ]] || missing+=(tagsnp-genpanel)
 [[ -x $build_dir/bin/tagsnp-newlines ]] || missing+=(tagsnp-newlines)
 [[ -x $build_dir/bin/tagsnp-literal ]] || missing+=(tagsnp-literal)
+if ((goals_only)); then
+  for tool in tagsnp-type tagsnp-panel tagsnp-diploid-genpanel; do
+    [[ -x $build_dir/bin/$tool ]] || missing+=("$tool")
+  done
+fi
 if ((${#missing[@]})); then
   echo "building ${missing[*]} in $build_dir" >&2
   [[ -f $build_dir/CMakeCache.txt ]] || cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >&2
@@ -52,29 +63,60 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tagsnp-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# Seconds of wall time of one command, run in directory $1; prints "fail" when
-# it exits non-zero and "timeout" when it runs past the limit.
-time_once() {
+# One run of a command in directory $1, with no wrapper process (so that
+# short runs carry no start-up of one): prints "WALL CPU" (seconds of wall
+# time; user + sys seconds of the command and all it waited for, from the
+# shell's `times`), "fail" when it exits non-zero and "timeout" when it runs
+# past the limit (it is then killed). Standard error goes to $1/stderr.txt.
+clock_once() {
   local dir=$1; shift
-  local start end status=0
+  local start end status=0 command_pid timer_pid finished=
+  times >"$dir/times.before"
   start=$EPOCHREALTIME
-  (cd "$dir" && timeout "$run_limit" "$@" >/dev/null 2>>"$dir/stderr.txt") || status=$?
+  (cd "$dir" && exec "$@" >/dev/null 2>>"$dir/stderr.txt") &
+  command_pid=$!
+  sleep "$run_limit" &
+  timer_pid=$!
+  wait -n -p finished "$command_pid" "$timer_pid" || status=$?
   end=$EPOCHREALTIME
-  if ((status == 124)); then echo timeout; elif ((status != 0)); then echo fail
-  else awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f", e - s }'; fi
+  if [[ $finished != "$command_pid" ]]; then
+    kill "$command_pid" 2>/dev/null || true
+    wait "$command_pid" 2>/dev/null || true
+    echo timeout
+    return
+  fi
+  kill "$timer_pid" 2>/dev/null || true
+  wait "$timer_pid" 2>/dev/null || true
+  times >"$dir/times.after"
+  if ((status != 0)); then echo fail; return; fi
+  # The second line of `times` is the children's user and sys time.
+  awk -v s="$start" -v e="$end" '
+    FNR == 2 { gsub(/[ms]/, " "); cpu += (FILENAME ~ /after/ ? 1 : -1) * ($1 * 60 + $2 + $3 * 60 + $4) }
+    END { printf "%.4f %.3f\n", e - s, cpu }' "$dir/times.before" "$dir/times.after"
+}
+
+# Peak resident set in kB of one run of a command in directory $1 (empty
+# when it fails), from /usr/bin/time.
+peak_kb() {
+  local dir=$1; shift
+  (cd "$dir" && timeout "$run_limit" /usr/bin/time -f %M -o "$dir/peak.txt" "$@" >/dev/null 2>>"$dir/stderr.txt") &&
+    tail -n 1 "$dir/peak.txt"
+}
+
+# Seconds of wall time of one command, run in directory $1; "fail" or
+# "timeout" as clock_once.
+time_once() {
+  local figures
+  figures=$(clock_once "$@")
+  echo "${figures%% *}"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-peak_rss_kb() {  # DIR ARGS...: peak RSS of tagsnp ARGS
-  local dir=$1; shift
-  (cd "$dir" && timeout "$run_limit" /usr/bin/time -v "$tagsnp" "$@" 2>"$dir/time.txt" >/dev/null) || true
-  awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt"
-}
-
+peak_rss_kb() { local dir=$1; shift; peak_kb "$dir" "$tagsnp" "$@" || true; }  # DIR ARGS...: of tagsnp ARGS
 ratio_of() { awk -v a="$1" -v b="$2" 'BEGIN { if (a !~ /^[0-9.]+$/ || b !~ /^[0-9.]+$/ || b == 0) print "-"; else printf "%.2f", a / b }'; }
 # verdict VALUE LIMIT: "met" when VALUE <= LIMIT.
-verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v ~ /^[0-9.]+$/ && v + 0 <= l + 0) ? "met" : "NOT met" }'; }
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v ~ /^-?[0-9.]+$/ && v + 0 <= l + 0) ? "met" : "NOT met" }'; }
 
 # Byte-identical reports of tagsnp and the literal reference on one panel.
 check_identity() {
@@ -99,7 +141,7 @@ measure() {
   local dir=$work/$name
   mkdir -p "$dir"
   "$genpanel" --haplotypes "$n" --snps "$l" --types "$t" --mutation "$m" --seed 1 --shape "$shape" "$dir/panel"
-  people=$dir/panel.people.txt names=$dir/panel.names.txt panel_dir=$dir
+  people=$dir/panel.people.txt names=$dir/panel.names.txt
   local bytes; bytes=$(stat -c %s "$people")
   file_mb=$(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1e6 }')
 
@@ -147,20 +189,20 @@ measure() {
   [[ $keep == keep ]] || rm -f "$people"   # large panels are not kept
 }
 
-# Median seconds of tagsnp ARGS in the last measured panel's directory.
-time_tagsnp() {
-  local times=() i repeats=$runs
-  ((quick)) && repeats=1
-  for ((i = 0; i < repeats; i++)); do times+=("$(time_once "$panel_dir" "$tagsnp" "$@")"); done
-  if printf '%s\n' "${times[@]}" | grep -qvE '^[0-9.]+$'; then echo fail; else median "${times[@]}"; fi
-}
-
 header='| file MB | 1 thread s | all s | wc -l s | memchr s | 1 thread / wc | all / wc | 1 thread / memchr | all / memchr | peak RSS MB | RSS/file | report |'
 rule='|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|'
 row() {  # label columns, then the measured ones
   printf '| %s ' "$@"
   printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$file_mb" "$one_s" "$all_s" "$wc_s" "$nl_s" "$one_wc" "$all_wc" "$one_nl" "$all_nl" "$rss_mb" "$rss_ratio" "$identity"
 }
+
+if ((goals_only)); then
+  # shellcheck source=goals.sh
+  source "$(dirname "${BASH_SOURCE[0]}")/goals.sh"
+  run_goals
+  ((failures == 0)) || die "$failures check(s) failed"
+  exit 0
+fi
 
 echo "Machine: $cores cores; 'all' is tagsnp's default, every core ($cores threads)."
 echo
@@ -179,42 +221,6 @@ if ((quick)); then
   exit 0
 fi
 
-echo "## Goals, median of $runs runs"
-echo "| panel | N | L | T $header"
-echo "|---|---|---|---$rule"
-goals=()
-measure target random 20000 10000 400 0.002
-row "reference" 20000 10000 400
-declare -A cached=([20000x10000x400]="$file_mb|$one_s|$all_s|$wc_s|$nl_s|$one_wc|$all_wc|$one_nl|$all_nl|$rss_mb|$rss_ratio|$identity")
-goals+=("reference panel, all threads <= 1.0x wc -l: $all_wc, $(verdict "$all_wc" 1.0)")
-goals+=("reference panel, 1 thread <= 1.8x wc -l: $one_wc, $(verdict "$one_wc" 1.8)")
-goals+=("reference panel, peak RSS <= 1.1x the file: $rss_ratio, $(verdict "$rss_ratio" 1.1)")
-measure t2000 random 20000 10000 2000 0.002 keep
-row "T = 2,000" 20000 10000 2000
-cached[20000x10000x2000]="$file_mb|$one_s|$all_s|$wc_s|$nl_s|$one_wc|$all_wc|$one_nl|$all_nl|$rss_mb|$rss_ratio|$identity"
-goals+=("T = 2,000, all threads <= 1.5x wc -l: $all_wc, $(verdict "$all_wc" 1.5)")
-greedy_s=$(time_tagsnp --method greedy "$people" "$names")
-goals+=("greedy at T = 2,000 (all threads) under 1 s: $greedy_s s, $(verdict "$greedy_s" 0.999)")
-pairs_s=$(time_tagsnp --pairs pairs.tsv "$people" "$names")
-pairs_kb=$(peak_rss_kb "$panel_dir" --pairs pairs.tsv "$people" "$names")
-plain_kb=$(peak_rss_kb "$panel_dir" "$people" "$names")
-pairs_mb=$(awk -v b="$(stat -c %s "$panel_dir/pairs.tsv")" 'BEGIN { printf "%.1f", b / 1e6 }')
-extra_mb=$(awk -v p="$pairs_kb" -v q="$plain_kb" 'BEGIN { printf "%.1f", (p - q) * 1024 / 1e6 }')
-goals+=("--pairs at T = 2,000 (all threads) under 1 s: $pairs_s s, $(verdict "$pairs_s" 0.999)")
-goals+=("--pairs memory independent of its rows: $extra_mb MB above the run without it for a $pairs_mb MB table, $(awk -v e="$extra_mb" -v p="$pairs_mb" 'BEGIN { print (e + 0 <= 0.1 * p) ? "met" : "NOT met" }')")
-rm -f "$people" "$panel_dir/pairs.tsv"
-measure mutation random 20000 10000 400 0.2
-row "mutation 0.2" 20000 10000 400
-goals+=("mutation 0.2, all threads <= 1.5x wc -l: $all_wc, $(verdict "$all_wc" 1.5)")
-measure short random 1000000 200 400 0.002
-row "short haplotypes" 1000000 200 400
-goals+=("N = 1,000,000 x L = 200, all threads <= 3x wc -l: $all_wc, $(verdict "$all_wc" 3)")
-goals+=("tagsnp-panel <= 1.0x bcftools query, peak memory <= 1.2x its people file: see bench/panel.sh")
-echo
-printf '%s\n' "${goals[@]/#/- }"
-echo
-((goals_only)) && { ((failures == 0)) || die "$failures check(s) failed"; exit 0; }
-
 echo "## Growth (random shape, mutation 0.002), median of $runs runs"
 echo "| N | L | T $header"
 echo "|---|---|---$rule"
@@ -223,12 +229,7 @@ for n in 2000 20000 50000; do
     for t in 50 400 2000; do
       ((n >= 2 * t)) || continue
       (( n * (l + 6) <= 1550000000 )) || continue
-      key=${n}x${l}x${t}
-      if [[ -n ${cached[$key]:-} ]]; then
-        IFS='|' read -r file_mb one_s all_s wc_s nl_s one_wc all_wc one_nl all_nl rss_mb rss_ratio identity <<<"${cached[$key]}"
-      else
-        measure "growth-$key" random "$n" "$l" "$t" 0.002
-      fi
+      measure "growth-${n}x${l}x${t}" random "$n" "$l" "$t" 0.002
       row "$n" "$l" "$t"
     done
   done

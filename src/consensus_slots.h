@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared/fold_check.h"
 #include "shared/kernels.h"
 
 namespace tagsnp::pass_detail {
@@ -50,21 +51,22 @@ struct Partial {
   const char* single = nullptr;
   char* row = nullptr;
 
-  void add(const char* haplotype, std::size_t length, Arena& arena) {
-    if (row != nullptr) {
-      foldMember(row, haplotype, length);
-    } else if (single != nullptr) {
+  // Folds `haplotype` in; returns whether its first `checked` bytes are
+  // printable ASCII, found in the same pass over them.
+  bool add(const char* haplotype, std::size_t length, std::size_t checked, Arena& arena) {
+    if (row != nullptr) return foldMemberChecked(row, haplotype, length, checked);
+    if (single != nullptr) {
       row = arena.take(length);
-      foldPair(row, single, haplotype, length);
-    } else {
-      single = haplotype;
+      return foldPairChecked(row, single, haplotype, length, checked);
     }
+    single = haplotype;
+    return onlyPrintable(haplotype, checked);
   }
   void addPartial(const Partial& other, std::size_t length, Arena& arena) {
     if (other.row != nullptr)
-      add(other.row, length, arena);
+      add(other.row, length, 0, arena);
     else if (other.single != nullptr)
-      add(other.single, length, arena);
+      add(other.single, length, 0, arena);
   }
   const char* consensus() const { return row != nullptr ? row : single; }
 };

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "people_pass.h"
+#include "shared/line_scan.h"
 
 namespace tagsnp {
 namespace {
@@ -55,8 +56,7 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
 }
 
 std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,
-                                          const InputFile& namesFile,
-                                          std::span<const std::string_view> names) {
+                                          const InputFile& namesFile, const NameIndex& names) {
   std::vector<Diagnostic> warnings;
   if (!people.empty()) {
     std::string_view haplotype = people.front().haplotype;
@@ -74,10 +74,8 @@ std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const Peo
                                      : "; the names after the last column are not used")});
     }
   }
-  std::size_t endingInCr = 0;
-  std::size_t firstLine = 0;
-  for (std::size_t i = 0; i < names.size(); ++i)
-    if (names[i].ends_with('\r') && endingInCr++ == 0) firstLine = i + 1;
+  const std::size_t endingInCr = names.endingInCr();
+  const std::size_t firstLine = names.firstLineEndingInCr();
   if (endingInCr > 0) {
     warnings.push_back(atLine(namesFile.path, firstLine,
                               "the name ends in a carriage return (CR LF line endings); the "
@@ -90,6 +88,8 @@ std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const Peo
 
 std::vector<std::string_view> readFile1(const InputFile& file) {
   std::vector<std::string_view> names;
+  const std::string_view text = file.text();
+  names.reserve(countNewlines(text.data(), text.size()).newlines + 1);
   forEachLine(file.text(), [&](std::size_t lineNumber, std::string_view line) {
     rejectNul(file.path, lineNumber, line);
     names.push_back(line);
@@ -97,8 +97,10 @@ std::vector<std::string_view> readFile1(const InputFile& file) {
   return names;
 }
 
-std::string writeFile(std::span<const std::string_view> names, int tagNum,
-                      std::span<const SnpCover> snpTable) {
+namespace {
+
+template <typename Names>
+std::string reportText(const Names& names, int tagNum, std::span<const SnpCover> snpTable) {
   std::string report = "total " + std::to_string(tagNum) + " tag SNP\n";
   report += "\n\n" + std::string(41, '-') + "\n\n";
   for (int i = 0; i < tagNum; ++i) {
@@ -107,6 +109,17 @@ std::string writeFile(std::span<const std::string_view> names, int tagNum,
     report += '\n';
   }
   return report;
+}
+
+}  // namespace
+
+std::string writeFile(std::span<const std::string_view> names, int tagNum,
+                      std::span<const SnpCover> snpTable) {
+  return reportText(names, tagNum, snpTable);
+}
+
+std::string writeFile(const NameIndex& names, int tagNum, std::span<const SnpCover> snpTable) {
+  return reportText(names, tagNum, snpTable);
 }
 
 }  // namespace tagsnp

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "name_index.h"
 #include "records.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
@@ -33,8 +34,9 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, Peop
                                  RunCounts& counts, std::size_t threads = 1,
                                  FoldedConsensus* folded = nullptr);
 
-// Splits the names file into one name per line; name i names column i.
-// Throws Error on a NUL byte.
+// Splits a file into one name per line; name i names column i. Throws
+// Error on a NUL byte. The names file of a run is indexed instead
+// (indexNames, name_index.h), which costs a quarter of the memory.
 std::vector<std::string_view> readFile1(const InputFile& file);
 
 // Warnings about a names file read next to a people file: a count of
@@ -42,11 +44,11 @@ std::vector<std::string_view> readFile1(const InputFile& file);
 // is not counted as a column), and names that end in a carriage return,
 // which the report carries as they are.
 std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,
-                                          const InputFile& namesFile,
-                                          std::span<const std::string_view> names);
+                                          const InputFile& namesFile, const NameIndex& names);
 
 // The report text: header, separator block, one name per chosen column.
 std::string writeFile(std::span<const std::string_view> names, int tagNum,
                       std::span<const SnpCover> snpTable);
+std::string writeFile(const NameIndex& names, int tagNum, std::span<const SnpCover> snpTable);
 
 }  // namespace tagsnp

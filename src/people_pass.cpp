@@ -50,8 +50,9 @@ std::size_t firstUnprintable(std::string_view haplotype) {
 }
 
 // The end of a record line that starts at `start` when it has the usual
-// shape: a label without tabs, one tab, and `length` plain characters up to
-// the newline or the end of the text. npos when the line needs a full look.
+// shape: a label without tabs, one tab, and `length` characters up to the
+// newline or the end of the text (whether they are printable is checked as
+// they are folded). npos when the line needs a full look.
 std::size_t usualLineEnd(std::string_view text, std::size_t start, std::size_t length,
                          std::size_t& tab) {
   constexpr std::size_t kLongestUsualLabel = 64;
@@ -63,9 +64,6 @@ std::size_t usualLineEnd(std::string_view text, std::size_t start, std::size_t l
     return kNone;
   std::size_t end = i + 1 + length;
   if (end > text.size() || (end < text.size() && text[end] != '\n')) return kNone;
-  // A CR before the newline is kept with the haplotype; the line is usual.
-  const std::size_t plain = length > 0 && text[end - 1] == '\r' ? length - 1 : length;
-  if (!onlyPrintable(text.data() + i + 1, plain)) return kNone;
   tab = i;
   return end;
 }
@@ -130,9 +128,13 @@ class Part {
   Arena& arena() { return arena_; }
 
  private:
-  bool take(PassContext& pass, std::size_t labelStart, std::size_t tab, std::size_t end);
+  // `looked` when the line has had its full look (takeAnyLine); otherwise a
+  // haplotype found holding a newline or NUL sets needsFullLook_ instead.
+  bool take(PassContext& pass, std::size_t labelStart, std::size_t tab, std::size_t end,
+            bool looked);
   bool takeAnyLine(PassContext& pass, std::size_t start, std::size_t end);
-  void fold(PassContext& pass, LocalType& type, const char* haplotype);
+  bool fold(PassContext& pass, LocalType& type, const char* haplotype, std::size_t checked);
+  void noteUnprintable(std::string_view haplotype);
   bool fail(std::string what) {
     error_ = Finding{1, lines_, std::move(what)};
     return false;
@@ -148,6 +150,7 @@ class Part {
   std::uint32_t lastType_ = std::numeric_limits<std::uint32_t>::max();
   std::size_t privateRows_ = 0;
   Arena arena_;
+  bool needsFullLook_ = false;
   std::optional<Finding> error_;
   Finding withoutNumber_;
   Finding unprintable_;
@@ -166,8 +169,13 @@ void Part::read(PassContext& pass, bool firstRecordOnly) {
     std::size_t end = pass.length > 0 ? usualLineEnd(text, start, pass.length, tab) : kNone;
     bool taken;
     if (end != kNone) {
-      taken = take(pass, start, tab, end);
-    } else {
+      taken = take(pass, start, tab, end, false);
+      if (needsFullLook_) {
+        needsFullLook_ = false;
+        end = kNone;
+      }
+    }
+    if (end == kNone) {
       const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
       end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data())
                   : text.size();
@@ -191,20 +199,22 @@ bool Part::takeAnyLine(PassContext& pass, std::size_t start, std::size_t end) {
   const std::size_t tab = line.find('\t', labelStart);
   if (tab == kNone)
     return fail("expected a type label, a tab and a haplotype, but the line has no tab");
-  const std::string_view haplotype = line.substr(tab + 1);
-  if (const std::size_t at = firstUnprintable(haplotype);
-      at != kNone && unprintable_.count++ == 0) {
-    constexpr char kHex[] = "0123456789abcdef";
-    const auto byte = static_cast<unsigned char>(haplotype[at]);
-    unprintable_.line = lines_;
-    unprintable_.what = std::string("haplotype column ") + std::to_string(at + 1) +
-                        " holds byte 0x" + kHex[byte >> 4] + kHex[byte & 0xf] +
-                        ", which is not printable ASCII";
-  }
-  return take(pass, start + labelStart, start + tab, end);
+  noteUnprintable(line.substr(tab + 1));
+  return take(pass, start + labelStart, start + tab, end, true);
 }
 
-bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std::size_t end) {
+void Part::noteUnprintable(std::string_view haplotype) {
+  const std::size_t at = firstUnprintable(haplotype);
+  if (at == kNone || unprintable_.count++ > 0) return;
+  constexpr char kHex[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(haplotype[at]);
+  unprintable_.line = lines_;
+  unprintable_.what = std::string("haplotype column ") + std::to_string(at + 1) + " holds byte 0x" +
+                      kHex[byte >> 4] + kHex[byte & 0xf] + ", which is not printable ASCII";
+}
+
+bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std::size_t end,
+                bool looked) {
   const std::string_view label = pass.text.substr(labelStart, tab - labelStart);
   const std::string_view haplotype = pass.text.substr(tab + 1, end - tab - 1);
   if (haplotype.empty() || haplotype == "\r")
@@ -213,6 +223,11 @@ bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std:
   if (haplotype.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return fail("the haplotype has more SNP columns than the 2,147,483,647 this tool can number");
   auto key = parseTypeKey(label);
+  if (!key && !looked) {
+    // The full look checks the line for a NUL byte before the label.
+    needsFullLook_ = true;
+    return false;
+  }
   if (!key) return fail("type label " + quoted(label) + " is a number too large for 64 bits");
   if (!key->hasDigits && withoutNumber_.count++ == 0) {
     withoutNumber_.line = lines_;
@@ -239,27 +254,42 @@ bool Part::take(PassContext& pass, std::size_t labelStart, std::size_t tab, std:
     lastType_ = at->second;
   }
   LocalType& type = types_[lastType_];
+  // Whether the haplotype is printable (a final CR aside) is found as it is
+  // folded, in the same pass over its bytes.
+  const std::size_t plain = haplotype.back() == '\r' ? haplotype.size() - 1 : haplotype.size();
+  const bool printable = pass.fold ? fold(pass, type, haplotype.data(), plain)
+                                   : onlyPrintable(haplotype.data(), plain);
+  if (!printable && !looked) {
+    // A newline or NUL inside means the line is not what its shape said:
+    // the full look reads it again and finds the error, which ends the run
+    // (so what was folded no longer matters).
+    const std::string_view bytes = haplotype.substr(0, plain);
+    if (bytes.find('\n') != kNone || bytes.find('\0') != kNone) {
+      needsFullLook_ = true;
+      return false;
+    }
+    noteUnprintable(haplotype);
+  }
   ++type.members;
   // Short haplotypes are hashed here, while in cache, for the member-level
   // comparison; long ones cost more to hash than to fetch again if needed.
   records_.push_back({labelStart, static_cast<std::uint32_t>(label.size()), lastType_, lines_,
                       pass.length <= kLongestHashedInPass ? hashHaplotype(haplotype) : 0});
-  if (pass.fold) fold(pass, type, haplotype.data());
   return true;
 }
 
-void Part::fold(PassContext& pass, LocalType& type, const char* haplotype) {
+bool Part::fold(PassContext& pass, LocalType& type, const char* haplotype, std::size_t checked) {
   // A row of its own while the budget lasts: no lock, no line shared with
   // another core; the shared row, under its flag, after that.
   if (type.own.consensus() != nullptr || privateRows_ < pass.privateRowsAllowed) {
     if (type.own.consensus() == nullptr) ++privateRows_;
-    type.own.add(haplotype, pass.length, arena_);
-    return;
+    return type.own.add(haplotype, pass.length, checked, arena_);
   }
   TypeSlot& slot = *type.slot;
   while (slot.busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
-  slot.partial.add(haplotype, pass.length, arena_);
+  const bool printable = slot.partial.add(haplotype, pass.length, checked, arena_);
   slot.busy.clear(std::memory_order_release);
+  return printable;
 }
 
 void Part::mergeOwnRows(const PassContext& pass) {

@@ -44,7 +44,7 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   t.warnings = readFile(peopleFile, t.peopleTable, t.peopleCopy, t.counts, t.threads,
                         unanimous ? &t.folded : nullptr);
   // The names, one a line, and what does not fit the people file.
-  t.snpNames = readFile1(namesFile);
+  t.snpNames = indexNames(namesFile, t.threads);
   for (auto& warning : namesFileWarnings(peopleFile, t.peopleTable, namesFile, t.snpNames))
     t.warnings.push_back(std::move(warning));
   if (auto merged = labelsSharingANumber(t.peopleTable, peopleFile.path, t.threads))
@@ -62,7 +62,7 @@ void runStagesOnRows(PeopleTable rows, std::vector<std::string_view> names, RunT
   t.counts.peopleNum = rows.size();
   t.peopleCopy = rows;
   t.peopleTable = std::move(rows);
-  t.snpNames = std::move(names);
+  t.snpNames = NameIndex(std::move(names));
   t.folded = FoldedConsensus{};
   runStagesAfterReading(t);
 }

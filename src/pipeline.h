@@ -24,7 +24,7 @@ struct RunTables {
   std::vector<SnpCover> snpTable;  // the ranking; its first tagNum cover every pair
   int tagNum = 0;
   std::vector<int> tags;  // set by the selection (chooseTags): the chosen columns, report order
-  std::vector<std::string_view> snpNames;
+  NameIndex snpNames;     // the names file, indexed; name c names column c
   std::vector<Diagnostic> warnings;  // about input read nonetheless
   double minAgreement = 1.0;         // set before the run: the consensus' fraction (Entropy)
   std::size_t threads = 1;           // set before the run: threads for every stage

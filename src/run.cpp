@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,14 +10,15 @@
 #include <iostream>
 #include <optional>
 
-#include "shared/panel_files.h"
 #include "front/panel_inputs.h"
-#include "pipeline.h"
 #include "inputs/diplotype_list.h"
-#include "outputs/diplotype_report.h"
-#include "outputs/pairs_report.h"
 #include "inputs/snp_lists.h"
+#include "outputs/diplotype_report.h"
+#include "outputs/page_columns.h"
+#include "outputs/pairs_report.h"
+#include "pipeline.h"
 #include "shared/output_file.h"
+#include "shared/panel_files.h"
 #include "shared/parallel.h"
 
 namespace tagsnp {
@@ -25,14 +27,39 @@ namespace {
 // Pairs of kept types no SNP tells apart that the summary names.
 constexpr std::size_t kPairsNamed = 10;
 
-// Loads an input, or reports it with "File could not be opened" on standard
-// output (scripts look for it) and the reason on standard error.
-std::optional<InputFile> loadOrReport(const std::string& path, const std::string& what) {
+// Whether an output of the run goes to standard output: "-", or a path
+// naming the file standard output writes to (/dev/stdout and the like).
+bool outputsToStandardOutput(const CommandLine& options) {
+  struct stat standardOutput {};
+  const bool stdoutKnown = ::fstat(STDOUT_FILENO, &standardOutput) == 0;
+  const TagOutputPaths& tags = options.tagOutputs;
+  for (const std::string* path :
+       {&options.outputPath, &options.pairsPath, &options.diplotypePairsPath, &tags.tags,
+        &tags.list, &tags.bed, &tags.html}) {
+    if (path->empty()) continue;
+    if (*path == kStandardStream) return true;
+    // A file or a pipe that standard output writes to; not /dev/null.
+    struct stat named {};
+    if (stdoutKnown && ::stat(path->c_str(), &named) == 0 &&
+        (S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode)) &&
+        named.st_dev == standardOutput.st_dev && named.st_ino == standardOutput.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// Loads an input, or reports it with "File could not be opened" (scripts
+// look for it on standard output; on standard error where standard output
+// carries an output, which the line would spoil) and the reason on standard
+// error.
+std::optional<InputFile> loadOrReport(const std::string& path, const std::string& what,
+                                      bool noticeToStandardError) {
   std::string reason;
   auto file = loadFile(path, reason);
   if (!file) {
-    std::fputs("File could not be opened\n", stdout);
-    std::fflush(stdout);
+    std::FILE* notice = noticeToStandardError ? stderr : stdout;
+    std::fputs("File could not be opened\n", notice);
+    std::fflush(notice);
     printError(kProgram, {path == kStandardStream ? std::string(kStandardInputName) : path,
                           {},
                           what.empty() ? reason : what + ": " + reason});
@@ -118,19 +145,23 @@ ExitStatus runTagsnp(CommandLine& options) {
   const auto warn = [&](const Diagnostic& diagnostic) {
     if (!options.quiet) printWarning(kProgram, diagnostic);
   };
+  const bool noticeToStandardError = outputsToStandardOutput(options);
+  const auto loadOrReport = [&](const std::string& path, const std::string& what) {
+    return tagsnp::loadOrReport(path, what, noticeToStandardError);
+  };
   // The panel, with the samples file beside it and, for the page, its legend.
-  const auto panel = loadPanelInputs(
-      options.peoplePath, options.namesPath, !options.tagOutputs.html.empty(),
-      [](const std::string& path, PanelFile file) {
-        switch (file) {
-          case PanelFile::kSamples:
-            return loadOrReport(path, "cannot read the samples sidecar");
-          case PanelFile::kLegend:
-            return loadOrReport(path, "cannot read the panel's legend");
-          default:
-            return loadOrReport(path, "");
-        }
-      });
+  const auto panel =
+      loadPanelInputs(options.peoplePath, options.namesPath, !options.tagOutputs.html.empty(),
+                      [&](const std::string& path, PanelFile file) {
+                        switch (file) {
+                          case PanelFile::kSamples:
+                            return loadOrReport(path, "cannot read the samples sidecar");
+                          case PanelFile::kLegend:
+                            return loadOrReport(path, "cannot read the panel's legend");
+                          default:
+                            return loadOrReport(path, "");
+                        }
+                      });
   if (!panel) return ExitStatus::kFailure;
   const InputFile* people = &panel->people;
   const InputFile* names = &panel->names;
@@ -179,7 +210,12 @@ ExitStatus runTagsnp(CommandLine& options) {
   const auto places =
       placesFor(options.tagOutputs, variants ? &*variants : nullptr, tables, options.namesPath);
   requirePanelFits(*panel, tables.counts.peopleNum);
-  const PageSources sources{options.peoplePath, options.namesPath, panel->labels};
+  const PageSources sources{options.peoplePath,
+                            options.namesPath,
+                            panel->labels,
+                            panel->legend ? coreOfLegend(panel->legend->text()) : std::nullopt,
+                            commandLineText(options),
+                            settingsText(options)};
   const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
   if (showProgress && options.selection.method == Method::kMinimal)
     options.selection.progress = showMinimalProgress;
@@ -213,15 +249,14 @@ ExitStatus runTagsnp(CommandLine& options) {
   if (!options.pairsPath.empty())
     writePairsTable(tables, options.selection.exclude, tables.threads,
                     output(options.pairsPath, "--pairs"));
-  writeTagOutputs(options.tagOutputs, tables, places, sources,
-                  output);
+  writeTagOutputs(options.tagOutputs, tables, places, sources, output);
   if (diploid && !options.diplotypePairsPath.empty())
     output(options.diplotypePairsPath, "--diplotype-pairs")
         .write(diplotypePairsTable(tables, diplotypesOf(options.selection, tables), *diploid));
-  output(options.outputPath, "the report")
-      .write(reportOf(tables));
+  output(options.outputPath, "the report").write(reportOf(tables));
   outputs.commitAll();
-  if (!options.pairsPath.empty() || !options.diplotypePairsPath.empty() || options.verbose)
+  if (!options.quiet &&
+      (!options.pairsPath.empty() || !options.diplotypePairsPath.empty() || options.verbose))
     printSummary(options, tables, selection, diploid ? &*diploid : nullptr);
   return ExitStatus::kOk;
 }

@@ -1,42 +1,27 @@
 #include "outputs/html_page.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
+#include "outputs/page_track.h"
 #include "shared/alleles.h"
 #include "shared/html_text.h"
 
 namespace tagsnp {
 namespace {
 
-constexpr int kCell = 16;          // matrix cell, px
-constexpr int kCharWidth = 7;      // of the 12 px sans-serif text, generously
-constexpr int kLabelChars = 24;    // longest type label shown whole
-constexpr int kLettersUpTo = 600;  // types whose cells also show the allele letter
-constexpr int kTrackWidth = 720;   // the region axis at least, px
+constexpr int kLettersUpTo = 600;           // types whose cells also show the allele
+constexpr std::size_t kRowLabelChars = 26;  // the head's row labels fit
 
 std::string escaped(std::string_view text) { return escapedHtml(text); }
+std::string n(std::int64_t value) { return std::to_string(value); }
 
-std::string shortened(std::string_view text) {
-  if (text.size() <= kLabelChars) return escaped(text);
-  return escaped(text.substr(0, kLabelChars - 1)) + "&#8230;";
-}
+// A CSS class per colour key; bases and digits get fixed colours.
+std::string colourClass(char key) { return "a" + n(static_cast<unsigned char>(key)); }
 
-std::string withThousands(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
-}
-
-// A CSS class per allele character; bases and digits get fixed colours.
-std::string alleleClass(char allele) {
-  if (allele == kMaskCharacter) return "m";
-  return "a" + std::to_string(static_cast<unsigned char>(allele));
-}
-
-std::string alleleColour(char allele) {
-  switch (allele) {
+std::string colourOf(char key) {
+  switch (key) {
     case 'A':
       return "#3a9a3a";
     case 'C':
@@ -50,173 +35,123 @@ std::string alleleColour(char allele) {
   }
   static constexpr const char* kPalette[] = {"#6a51a3", "#1b9e9e", "#b15928", "#e7298a", "#66a61e",
                                              "#8c6d31", "#386cb0", "#bf5b17", "#7570b3", "#a6761d"};
-  return kPalette[static_cast<unsigned char>(allele) % 10];
+  return kPalette[static_cast<unsigned char>(key) % 10];
 }
 
 constexpr const char* kStyle = R"(
 body{font:14px/1.4 sans-serif;margin:16px;color:#222;background:#fff}
 h1{font-size:20px;margin:0 0 4px}h2{font-size:16px;margin:20px 0 6px}
 .note{color:#555;margin:0 0 8px}
+code{font:12px monospace;background:#f3f3f3;padding:1px 4px;word-break:break-all}
 svg text{font:12px sans-serif;fill:#222}
-svg text.small{font-size:10px}
-svg text.l{font-size:10px;fill:#fff;text-anchor:middle}
-svg text.rank{font-size:10px;text-anchor:middle;paint-order:stroke;stroke:#fff;stroke-width:3px}
+svg text.small{font-size:10px}svg text.end{text-anchor:end}svg text.middle{text-anchor:middle}
+svg tspan.alleles{fill:#666;font-size:10px}
+svg text.l,svg text.l2,svg text.l3{fill:#fff;text-anchor:middle;font-size:10px}
+svg text.l2{font-size:8.5px}svg text.l3{font-size:7px}
+svg text.rank{font-size:9px;text-anchor:middle}
+rect.window{fill:#d5dde8}rect.core{fill:#f29bb7}rect.hit{fill:transparent}
+rect.pairs{fill:#9a9a9a}rect.alone{fill:#222}rect.maf{fill:#8e7cc3}
+line.fan{stroke:#999}line.zoom{stroke:#bbb;stroke-dasharray:3 2}
 .scroll{max-height:75vh;overflow:auto;border:1px solid #ccc;display:inline-block;max-width:100%}
 .head{position:sticky;top:0;background:#fff;border-bottom:1px solid #ccc}
 table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:2px 8px;text-align:left}
+td.n{text-align:right}
 .swatch{display:inline-block;width:12px;height:12px;vertical-align:middle;margin:0 4px 0 12px}
 rect.m{fill:#c8c8c8}
 )";
 
-struct Layout {
-  int labelWidth = 0;  // row labels, px
-  int headHeight = 0;  // rotated tag names, px
-  int trackHeight = 0;
-  int width = 0;
+// A type as the page names it: the legend's label for a numbered type, after
+// its number where the labels spell core haplotypes (which start alike).
+std::string typeName(const PersonRecord& row, const PageSources& sources) {
+  if (row.typeKey >= 1 && static_cast<std::size_t>(row.typeKey) <= sources.legend.size()) {
+    const std::string& label = sources.legend[static_cast<std::size_t>(row.typeKey - 1)];
+    return sources.core ? n(row.typeKey) + " " + label : label;
+  }
+  return std::string(row.typeLabel);
+}
+
+// Each column's cells, worked out once per allele character.
+class CellTable {
+ public:
+  explicit CellTable(const std::vector<PageColumn>& columns) : columns_(columns) {
+    cells_.resize(columns.size());
+  }
+  const CellAllele& at(std::size_t column, char allele) {
+    auto& cell = cells_[column][static_cast<unsigned char>(allele)];
+    if (!cell) cell = cellAllele(allele, columns_[column].place);
+    return *cell;
+  }
+
+ private:
+  const std::vector<PageColumn>& columns_;
+  std::vector<std::array<std::optional<CellAllele>, 256>> cells_;
 };
 
-// The tags along the region: an axis, a mark per tag with its rank, the
-// ranks stacked in lanes so that none overlaps, and a line from each mark
-// to its matrix column.
-std::string regionTrack(const TagCensus& census, const std::vector<VariantPlace>& places,
-                        const Layout& layout, int& height) {
-  // The tags on the first tag's chromosome, with their places.
-  const std::string chrom = places[static_cast<std::size_t>(census.tags.front())].chrom;
-  std::vector<int> order;
-  for (std::size_t t = 0; t < census.tags.size(); ++t)
-    if (places[static_cast<std::size_t>(census.tags[t])].chrom == chrom)
-      order.push_back(static_cast<int>(t));
-  const auto positionOf = [&](int t) {
-    return places[static_cast<std::size_t>(census.tags[static_cast<std::size_t>(t)])].position;
-  };
-  std::int64_t low = INT64_MAX, high = 0;
-  for (int t : order) {
-    low = std::min(low, positionOf(t));
-    high = std::max(high, positionOf(t));
-  }
-  const int axisLeft = layout.labelWidth;
-  const int axisWidth = std::max(kTrackWidth, layout.width - layout.labelWidth - 20);
-  const double span = static_cast<double>(std::max<std::int64_t>(high - low, 1));
-  const auto xOf = [&](std::int64_t position) {
-    return axisLeft + static_cast<int>((static_cast<double>(position - low) / span) * axisWidth);
-  };
-  // Lanes: each rank label goes into the first lane whose last label ends
-  // before it starts.
-  std::sort(order.begin(), order.end(),
-            [&](int a, int b) { return positionOf(a) < positionOf(b); });
-  std::vector<int> laneEnd;
-  std::vector<int> laneOf(census.tags.size(), 0);
-  for (int t : order) {
-    const int x = xOf(positionOf(t));
-    const int half = static_cast<int>(std::to_string(t + 1).size()) * kCharWidth / 2 + 2;
-    std::size_t lane = 0;
-    while (lane < laneEnd.size() && laneEnd[lane] > x - half) ++lane;
-    if (lane == laneEnd.size()) laneEnd.push_back(0);
-    laneEnd[lane] = x + half;
-    laneOf[static_cast<std::size_t>(t)] = static_cast<int>(lane);
-  }
-  const int lanes = static_cast<int>(std::max<std::size_t>(laneEnd.size(), 1));
-  const int axisY = 34 + lanes * 14;
-  const int fanBottom = axisY + 60;
-  height = fanBottom;
-  std::string svg;
-  svg += "<text x=\"" + std::to_string(axisLeft) + "\" y=\"14\">" + escaped(chrom) + ":" +
-         withThousands(low) + "&#8211;" + withThousands(high) + " (" +
-         withThousands(high - low + 1) + " bp)" +
-         (order.size() < census.tags.size() ? "; tags on other chromosomes are not placed" : "") +
-         "</text>";
-  svg += "<line x1=\"" + std::to_string(axisLeft) + "\" y1=\"" + std::to_string(axisY) +
-         "\" x2=\"" + std::to_string(axisLeft + axisWidth) + "\" y2=\"" + std::to_string(axisY) +
-         "\" stroke=\"#222\"/>";
-  // Lines first, then the ranks over them (with a white halo), so that no
-  // line crosses a rank.
-  std::string ranks;
-  for (int t : order) {
-    const int x = xOf(positionOf(t));
-    const int column = layout.labelWidth + t * kCell + kCell / 2;
-    const int labelY = axisY - 8 - laneOf[static_cast<std::size_t>(t)] * 14;
-    svg += "<line x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(labelY + 2) +
-           "\" x2=\"" + std::to_string(x) + "\" y2=\"" + std::to_string(axisY + 6) +
-           "\" stroke=\"#222\"/>";
-    svg += "<line x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(axisY + 6) + "\" x2=\"" +
-           std::to_string(column) + "\" y2=\"" + std::to_string(fanBottom) + "\" stroke=\"#999\"/>";
-    ranks += "<text class=\"rank\" x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(labelY) +
-             "\">" + std::to_string(t + 1) + "</text>";
-  }
-  return svg + ranks;
+char alleleAt(const PersonRecord& row, int column) {
+  const auto c = static_cast<std::size_t>(column);
+  return c < row.haplotype.size() ? row.haplotype[c] : kMaskCharacter;
 }
 
-std::string matrixHead(const RunTables& tables, const TagCensus& census,
-                       const std::optional<std::vector<VariantPlace>>& places,
-                       const Layout& layout) {
-  int trackHeight = 0;
-  std::string track;
-  const bool placed = places && std::all_of(census.tags.begin(), census.tags.end(), [&](int c) {
-                        return static_cast<std::size_t>(c) < places->size();
-                      });
-  if (placed && !census.tags.empty()) track = regionTrack(census, *places, layout, trackHeight);
-  const int height = trackHeight + layout.headHeight;
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(layout.width) + "\" height=\"" + std::to_string(height) + "\">" +
-                    track;
-  svg += "<text x=\"4\" y=\"" + std::to_string(height - 6) + "\">type (members)</text>";
-  for (std::size_t t = 0; t < census.tags.size(); ++t) {
-    const int x = layout.labelWidth + static_cast<int>(t) * kCell + kCell / 2 + 4;
-    const int y = height - 4;
-    svg += "<text transform=\"translate(" + std::to_string(x) + "," + std::to_string(y) +
-           ") rotate(-90)\">" + std::to_string(t + 1) + " " +
-           shortened(columnName(tables, census.tags[t])) + "</text>";
-  }
-  return svg + "</svg>";
-}
-
-// A type as the page names it: the legend's label for a numbered type.
-std::string_view typeName(const PersonRecord& row, const PageSources& sources) {
-  if (row.typeKey >= 1 && static_cast<std::size_t>(row.typeKey) <= sources.legend.size())
-    return sources.legend[static_cast<std::size_t>(row.typeKey - 1)];
-  return row.typeLabel;
-}
-
-std::string matrixBody(const RunTables& tables, const TagCensus& census, const Layout& layout,
-                       const PageSources& sources) {
+std::string matrixBody(const RunTables& tables, const std::vector<PageColumn>& columns,
+                       CellTable& cells, const HeadLayout& layout, const PageSources& sources) {
   const std::size_t types = tables.counts.typeNum;
   const bool letters = types <= static_cast<std::size_t>(kLettersUpTo);
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                    std::to_string(layout.width) + "\" height=\"" +
-                    std::to_string(static_cast<int>(types) * kCell + 4) + "\">";
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n(layout.width) +
+                    "\" height=\"" + n(static_cast<int>(types) * kCell + 4) + "\">";
   for (std::size_t type = 0; type < types; ++type) {
     const PersonRecord& row = tables.castTable.rows[type];
-    svg += "<g transform=\"translate(0," + std::to_string(static_cast<int>(type) * kCell + 2) +
-           ")\"><text x=\"4\" y=\"12\">" + shortened(typeName(row, sources)) + " (" +
-           std::to_string(row.memberCount) + ")</text>";
-    for (std::size_t t = 0; t < census.tags.size(); ++t) {
-      const auto column = static_cast<std::size_t>(census.tags[t]);
-      const char allele = column < row.haplotype.size() ? row.haplotype[column] : kMaskCharacter;
-      const int x = layout.labelWidth + static_cast<int>(t) * kCell;
-      svg += "<rect x=\"" + std::to_string(x) + "\" width=\"" + std::to_string(kCell - 1) +
-             "\" height=\"" + std::to_string(kCell - 1) + "\" class=\"" + alleleClass(allele) +
+    svg += "<g transform=\"translate(0," + n(static_cast<int>(type) * kCell + 2) +
+           ")\"><text x=\"4\" y=\"12\">" + shortenedHtml(typeName(row, sources)) + " (" +
+           n(row.memberCount) + ")</text>";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const CellAllele& cell = cells.at(i, alleleAt(row, columns[i].column));
+      const int x = layout.labelWidth + static_cast<int>(i) * kCell;
+      svg += "<rect x=\"" + n(x) + "\" width=\"" + n(kCell - 1) + "\" height=\"" + n(kCell - 1) +
+             "\" class=\"" + (cell.text.empty() ? std::string("m") : colourClass(cell.colourKey)) +
              "\"/>";
-      if (letters && allele != kMaskCharacter)
-        svg += "<text class=\"l\" x=\"" + std::to_string(x + kCell / 2) + "\" y=\"11\">" +
-               escaped(std::string_view(&allele, 1)) + "</text>";
+      if (letters && !cell.text.empty())
+        svg += "<text class=\"" +
+               std::string(cell.text.size() == 1   ? "l"
+                           : cell.text.size() == 2 ? "l2"
+                                                   : "l3") +
+               "\" x=\"" + n(x + kCell / 2) + "\" y=\"11\">" + escaped(cell.text) + "</text>";
     }
     svg += "</g>";
   }
   return svg + "</svg>";
 }
 
+// Every tag in page order with its place, alleles, MAF and pairs.
+std::string tagsTable(const RunTables& tables, const std::vector<PageColumn>& columns) {
+  std::string html =
+      "<h2>The tags in position order</h2><table><tr><th>rank</th><th>name</th><th>position</th>"
+      "<th>REF&gt;ALT</th><th>MAF</th><th>pairs told apart</th><th>by it alone</th></tr>";
+  for (const PageColumn& tag : columns) {
+    const VariantPlace* place = tag.place;
+    html +=
+        "<tr><td class=\"n\">" + n(static_cast<std::int64_t>(tag.rank)) + "</td><td>" +
+        escaped(columnName(tables, tag.column)) + "</td><td>" +
+        (place ? escaped(place->chrom) + ":" + withThousands(place->position) : "&#8211;") +
+        "</td><td>" + (place ? escaped(allelesText(*place, 40)) : "&#8211;") +
+        "</td><td class=\"n\">" + (place && !place->maf.empty() ? escaped(place->maf) : "&#8211;") +
+        "</td><td class=\"n\">" + n(static_cast<std::int64_t>(tag.pairsToldApart)) +
+        "</td><td class=\"n\">" + n(static_cast<std::int64_t>(tag.pairsOnlyThis)) + "</td></tr>";
+  }
+  return html + "</table>";
+}
+
 std::string weakPairsTable(const RunTables& tables, const TagCensus& census,
                            const PageSources& sources) {
   std::string html = "<h2>Pairs that rest on one tag or that no tag tells apart</h2>";
-  const auto pairs = [](std::size_t n) {
-    return std::to_string(n) + (n == 1 ? " pair" : " pairs");
+  const auto pairs = [](std::size_t count) {
+    return n(static_cast<std::int64_t>(count)) + (count == 1 ? " pair" : " pairs");
   };
   html += "<p class=\"note\">Of the pairs of kept types, " + pairs(census.unseparatedPairs) +
           (census.unseparatedPairs == 1 ? " is" : " are") + " told apart by no tag and " +
           pairs(census.singleTagPairs) + " by a single tag only (a failed assay there loses them)";
   const std::size_t total = census.unseparatedPairs + census.singleTagPairs;
   if (census.weakPairs.size() < total)
-    html += "; the first " + std::to_string(census.weakPairs.size()) + " are listed";
+    html += "; the first " + n(static_cast<std::int64_t>(census.weakPairs.size())) + " are listed";
   html += ".</p>";
   if (census.weakPairs.empty()) return html;
   html += "<table><tr><th>type</th><th>type</th><th>told apart by</th></tr>";
@@ -230,60 +165,75 @@ std::string weakPairsTable(const RunTables& tables, const TagCensus& census,
   return html + "</table>";
 }
 
+// The swatches of the colours the cells use.
+std::string alleleKey(const RunTables& tables, const std::vector<PageColumn>& columns,
+                      CellTable& cells, std::string& css) {
+  std::array<bool, 256> used{};
+  bool placedDigits = false;
+  for (std::size_t type = 0; type < tables.counts.typeNum; ++type)
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const char allele = alleleAt(tables.castTable.rows[type], columns[i].column);
+      const CellAllele& cell = cells.at(i, allele);
+      if (cell.text.empty()) continue;
+      used[static_cast<unsigned char>(cell.colourKey)] = true;
+      placedDigits = placedDigits || (columns[i].place != nullptr && cell.colourKey == allele &&
+                                      allele >= '0' && allele <= '9');
+    }
+  std::string key;
+  for (int code = 0; code < 256; ++code) {
+    if (!used[static_cast<std::size_t>(code)]) continue;
+    const char allele = static_cast<char>(code);
+    css += "rect." + colourClass(allele) + "{fill:" + colourOf(allele) + "}\n";
+    std::string what = escaped(std::string_view(&allele, 1));
+    if (placedDigits && allele == '0') what = "REF of an indel";
+    if (placedDigits && allele > '0' && allele <= '9') what = "ALT " + what;
+    key += "<span class=\"swatch\" style=\"background:" + colourOf(allele) + "\"></span>" + what;
+  }
+  return key + "<span class=\"swatch\" style=\"background:#c8c8c8\"></span>- (members disagree)";
+}
+
 }  // namespace
 
 std::string htmlPage(const RunTables& tables, const TagCensus& census,
                      const std::optional<std::vector<VariantPlace>>& places,
                      const PageSources& sources) {
-  Layout layout;
-  std::size_t labelChars = 16;
+  const std::vector<PageColumn> columns = pageColumns(census, places);
+  CellTable cells(columns);
+  HeadLayout layout;
+  int labelWidth = static_cast<int>(kRowLabelChars) * kCharWidth;
   for (std::size_t type = 0; type < tables.counts.typeNum; ++type) {
     const auto& row = tables.castTable.rows[type];
-    labelChars = std::max(labelChars, std::min<std::size_t>(typeName(row, sources).size(), kLabelChars) +
-                                          std::to_string(row.memberCount).size() + 3);
+    const auto chars = std::min<std::size_t>(typeName(row, sources).size(),
+                                             static_cast<std::size_t>(kLabelChars)) +
+                       std::to_string(row.memberCount).size() + 3;
+    labelWidth = std::max(labelWidth, static_cast<int>(chars) * kLetterWidth);
   }
-  std::size_t nameChars = 4;
-  for (int column : census.tags)
-    nameChars =
-        std::max(nameChars, std::min<std::size_t>(columnName(tables, column).size(), kLabelChars));
-  layout.labelWidth = static_cast<int>(labelChars) * kCharWidth + 12;
-  layout.headHeight = static_cast<int>(nameChars + 3) * kCharWidth + 8;
-  layout.width = layout.labelWidth + static_cast<int>(census.tags.size()) * kCell + 20;
-  if (places && !census.tags.empty())
+  layout.labelWidth = labelWidth + 12;
+  layout.width = layout.labelWidth + static_cast<int>(columns.size()) * kCell + 20;
+  if (places && !columns.empty())
     layout.width = std::max(layout.width, layout.labelWidth + kTrackWidth + 20);
 
   std::string css = kStyle;
-  std::vector<char> alleles;
-  for (std::size_t type = 0; type < tables.counts.typeNum; ++type)
-    for (int column : census.tags) {
-      const auto c = static_cast<std::size_t>(column);
-      const auto& haplotype = tables.castTable.rows[type].haplotype;
-      if (c < haplotype.size() && haplotype[c] != kMaskCharacter) alleles.push_back(haplotype[c]);
-    }
-  std::sort(alleles.begin(), alleles.end());
-  alleles.erase(std::unique(alleles.begin(), alleles.end()), alleles.end());
-  std::string legend;
-  for (const char allele : alleles) {
-    css += "rect." + alleleClass(allele) + "{fill:" + alleleColour(allele) + "}\n";
-    legend += "<span class=\"swatch\" style=\"background:" + alleleColour(allele) + "\"></span>" +
-              escaped(std::string_view(&allele, 1));
-  }
-  legend += "<span class=\"swatch\" style=\"background:#c8c8c8\"></span>- (members disagree)";
-
+  const std::string key = alleleKey(tables, columns, cells, css);
   const std::size_t types = tables.counts.typeNum;
+  const std::string heading = n(static_cast<std::int64_t>(census.tags.size())) + " tag SNPs for " +
+                              n(static_cast<std::int64_t>(types)) + " types";
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">";
-  html += "<title>tagsnp: " + std::to_string(census.tags.size()) + " tag SNPs for " +
-          std::to_string(types) + " types</title><style>" + css + "</style></head><body>";
-  html += "<h1>" + std::to_string(census.tags.size()) + " tag SNPs for " + std::to_string(types) +
-          " types</h1>";
+  html += "<title>tagsnp: " + heading + "</title><style>" + css + "</style></head><body>";
+  html += "<h1>" + heading + "</h1>";
+  html += "<p class=\"note\">Made by <code>" + escaped(sources.commandLine) + "</code><br>" +
+          escaped(sources.settings) + "</p>";
   html += "<p class=\"note\">" + escaped(sources.people) + " and " + escaped(sources.names) +
-          ": one row per kept type (its label and member count), one column per tag in report "
-          "order, each cell the type's consensus allele; grey where its members disagree.";
+          ": one row per kept type (its label and member count), one column per tag in " +
+          (places ? "position" : "column") +
+          " order with its rank in the report above it, each cell the type's consensus allele; "
+          "grey where its members disagree.";
   if (!places) html += " Give a variants table to place the tags along the region.";
-  html += "</p><p class=\"note\">Alleles:" + legend + "</p>";
+  html += "</p><p class=\"note\">Alleles:" + key + "</p>";
   html += "<div class=\"scroll\"><div class=\"head\">" +
-          matrixHead(tables, census, places, layout) + "</div>" +
-          matrixBody(tables, census, layout, sources) + "</div>";
+          matrixHead(tables, columns, places, sources.core, layout) + "</div>" +
+          matrixBody(tables, columns, cells, layout, sources) + "</div>";
+  html += tagsTable(tables, columns);
   html += weakPairsTable(tables, census, sources);
   return html + "</body></html>\n";
 }

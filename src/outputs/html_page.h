@@ -1,13 +1,15 @@
 // tagsnp --html: one self-contained page (inline SVG and CSS, no scripts)
-// that shows a run's answer: the type-by-tag allele matrix, the tags along
-// the region when their places are known, and the pairs of types that rest
-// on a single tag or that no tag tells apart.
+// that shows a run's answer: how it was made, the type-by-tag allele matrix
+// with the tags in position order along the panel's window and core, each
+// tag's alleles, MAF and pairs, and the pairs of types that rest on a
+// single tag or that no tag tells apart.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "outputs/page_columns.h"
 #include "outputs/tag_tables.h"
 #include "outputs/variants_file.h"
 #include "pipeline.h"
@@ -20,6 +22,9 @@ struct PageSources {
   // The panel's legend, where there is one: legend[n - 1] names type key n,
   // shown in place of the number.
   std::vector<std::string> legend;
+  std::optional<Stretch> core;  // a --core panel's core, from its legend's notes
+  std::string commandLine;      // as the shell would take it again
+  std::string settings;         // the method and the options in effect
 };
 
 std::string htmlPage(const RunTables& tables, const TagCensus& census,

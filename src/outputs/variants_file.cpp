@@ -3,7 +3,6 @@
 #include <array>
 #include <charconv>
 
-#include "shared/text_fields.h"
 #include "shared/diagnostics.h"
 #include "shared/panel_files.h"
 #include "shared/text_fields.h"
@@ -25,6 +24,7 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
   std::string_view text = table.text();
   std::vector<VariantPlace> places;
   std::array<std::size_t, kNeeded.size()> columnOf{};
+  std::size_t mafColumn = 0;  // == the header's fields where there is none
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     const auto end = text.find('\n');
@@ -42,6 +42,7 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
                                  "ref, alt, maf, class)"));
         columnOf[need] = found;
       }
+      mafColumn = fieldIndex(parts, "maf");
       continue;
     }
     if (line.empty()) continue;
@@ -62,13 +63,14 @@ std::vector<VariantPlace> readVariantsTable(const InputFile& table,
                                   ? " ('" + std::string(withoutCarriageReturn(names[column])) + "')"
                                   : " (it names " + std::to_string(names.size()) + " columns)") +
                              "; give the variants table written with this names file"));
-    VariantPlace place{std::string(value[1]), 0, std::string(value[3]), std::string(value[4])};
+    VariantPlace place{std::string(value[1]), 0, std::string(value[3]), std::string(value[4]), {}};
     const auto [stop, error] =
         std::from_chars(value[2].data(), value[2].data() + value[2].size(), place.position);
     if (value[2].empty() || error != std::errc{} || stop != value[2].data() + value[2].size() ||
         place.position < 1)
       throw Error(atLine(table.path, lineNumber,
                          "pos '" + std::string(value[2]) + "' is not a position from 1"));
+    if (mafColumn < parts.size()) place.maf = std::string(parts[mafColumn]);
     places.push_back(std::move(place));
   }
   if (places.size() != names.size())

@@ -17,6 +17,7 @@ struct VariantPlace {
   std::int64_t position = 0;  // 1-based
   std::string ref;
   std::string alt;
+  std::string maf;  // as the table writes it; empty where it has no maf column
 };
 
 // X.variants.tsv for a names file X.names.txt; nothing for another name or
@@ -24,9 +25,9 @@ struct VariantPlace {
 std::optional<std::string> siblingVariantsPath(std::string_view namesPath);
 
 // One place per column, in column order. The table is tab-separated with
-// a header line naming at least the columns name, chrom, pos, ref and alt;
-// its rows must name the columns of the names file, in order. Throws Error
-// naming both files when they do not, or a bad line.
+// a header line naming at least the columns name, chrom, pos, ref and alt
+// (and maf, read where it is there); its rows must name the columns of the names file, in order.
+// Throws Error naming both files when they do not, or a bad line.
 std::vector<VariantPlace> readVariantsTable(const InputFile& table,
                                             const std::vector<std::string_view>& names,
                                             std::string_view namesPath);

@@ -4,6 +4,7 @@
 
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/tbx.h>
 #include <htslib/vcf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,15 @@ struct HeaderDestroyer {
 };
 struct RecordDestroyer {
   void operator()(bcf1_t* record) const { bcf_destroy(record); }
+};
+struct IndexDestroyer {
+  void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
+};
+struct TabixDestroyer {
+  void operator()(tbx_t* index) const { tbx_destroy(index); }
+};
+struct IteratorDestroyer {
+  void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
 };
 
 using HtsFile = std::unique_ptr<htsFile, HtsFileCloser>;

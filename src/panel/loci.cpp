@@ -72,12 +72,7 @@ std::string readLocus(std::string_view line, bool bed, Locus& locus) {
 
 }  // namespace
 
-Region Locus::window() const {
-  Region widened = core;
-  widened.start = core.start > flank ? core.start - flank : 1;
-  widened.end = core.end > kChromosomeEnd - flank ? kChromosomeEnd : core.end + flank;
-  return widened;
-}
+Region Locus::window() const { return widened(core, flank); }
 
 std::string unsafeNameReason(const std::string& name) {
   const std::string quotedName = "locus name '" + name + "'";

@@ -75,7 +75,11 @@ void LociBuilder::close(std::size_t locus) {
   LocusPanel entry{locus, std::nullopt, {}};
   auto& builder = builders_[locus];
   try {
-    // PanelBuilder would blame the chromosome, which may well be there.
+    const std::string& chrom = loci_[locus].core.chrom;
+    if (!builder && fileChromosomes_ != nullptr &&
+        std::find(fileChromosomes_->begin(), fileChromosomes_->end(), chrom) ==
+            fileChromosomes_->end())
+      throw Error(chromosomeNotInFile(chrom, "", "the file", *fileChromosomes_));
     if (!builder) throw Error("no variant lies in its region " + windows_[locus].text());
     entry.panel = builder->finish();
   } catch (const Error& error) {
@@ -109,11 +113,13 @@ void LociBuilder::add(const Variant& variant) {
 
 std::vector<LocusPanel> LociBuilder::takeDone() { return std::exchange(done_, {}); }
 
-std::vector<LocusPanel> LociBuilder::finish() {
+std::vector<LocusPanel> LociBuilder::finish(const std::vector<std::string>& fileChromosomes) {
+  fileChromosomes_ = &fileChromosomes;
   if (waiting_ != nullptr) leaveChromosome();
   waiting_ = nullptr;
   for (std::size_t locus = 0; locus < loci_.size(); ++locus)
     if (!closed_[locus]) close(locus);
+  fileChromosomes_ = nullptr;
   return takeDone();
 }
 

@@ -41,8 +41,10 @@ class LociBuilder {
   // is skipped, with the reason.
   std::vector<LocusPanel> takeDone();
 
-  // Ends the read: every locus not yet taken, done.
-  std::vector<LocusPanel> finish();
+  // Ends the read: every locus not yet taken, done. `fileChromosomes`,
+  // those of the file, tell a locus on a chromosome the file lacks from one
+  // without variants in its window.
+  std::vector<LocusPanel> finish(const std::vector<std::string>& fileChromosomes);
 
  private:
   void enterChromosome(const Variant& variant);
@@ -64,6 +66,7 @@ class LociBuilder {
   std::vector<std::optional<PanelBuilder>> builders_;  // per locus, from its first variant
   std::vector<bool> closed_;
   std::vector<LocusPanel> done_;
+  const std::vector<std::string>* fileChromosomes_ = nullptr;  // once the read has ended
 };
 
 // The merged windows of all loci: the regions to read.

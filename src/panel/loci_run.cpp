@@ -23,6 +23,21 @@ void printSkipped(const LociWriter& writer, const std::string& coresFile) {
                  atLine(coresFile, locus->line, "locus " + locus->name + " skipped: " + reason));
 }
 
+void warnOfUnphasedLocus(const LocusPanel& done, const std::vector<Locus>& loci,
+                         const PanelOptions& options) {
+  if (options.quiet || !done.panel || !partlyUnphased(done.panel->summary)) return;
+  const Locus& locus = loci[done.index];
+  const PanelSummary& summary = done.panel->summary;
+  printWarning(
+      kProgram,
+      atLine(*options.coresFile, locus.line,
+             "locus " + locus.name + ": " + std::to_string(summary.coreUnphasedHeterozygous) +
+                 " of the " + std::to_string(summary.coreHeterozygous) +
+                 " heterozygous calls in its core are unphased; their samples' "
+                 "haplotypes have no known type and are left out (phase the file "
+                 "first, for instance with shapeit or beagle)"));
+}
+
 }  // namespace
 
 int runLoci(const PanelOptions& options) {
@@ -34,11 +49,11 @@ int runLoci(const PanelOptions& options) {
   tagsnp::refuseToReplaceInputs(outputs, inputPaths(options));
   VcfSource vcf(options.vcfPath, {}, "--regions",
                 threadsWithRoom(readThreads(options.threads, options.vcfPath)));
-  const bool indexed = vcf.readOnly(lociWindows(loci));
+  const bool indexed = vcf.readOnly(lociWindows(loci), "--cores-file");
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
   LociBuilder builder(loci, vcf.samples(),
                       PanelSettings{options.vcfPath, nullptr, std::nullopt, std::move(chosen),
-                                    options.minMaf, options.filters});
+                                    options.minMaf, options.coreMinMaf, options.filters});
   LociWriter writer(options.outputPrefix, loci);
   std::size_t variantsRead = 0;
   {
@@ -46,12 +61,18 @@ int runLoci(const PanelOptions& options) {
     Variant variant;
     while (vcf.next(variant)) {
       builder.add(variant);
-      for (const auto& done : builder.takeDone()) writer.add(done);
+      for (const auto& done : builder.takeDone()) {
+        warnOfUnphasedLocus(done, loci, options);
+        writer.add(done);
+      }
       progress.variantRead(variant);
       ++variantsRead;
     }
   }
-  for (const auto& done : builder.finish()) writer.add(done);
+  for (const auto& done : builder.finish(vcf.chromosomes())) {
+    warnOfUnphasedLocus(done, loci, options);
+    writer.add(done);
+  }
   if (!options.quiet) printSkipped(writer, *options.coresFile);
   if (writer.written() == 0)
     throw Error({*options.coresFile, "", "no locus has a panel to write; every one was skipped"});

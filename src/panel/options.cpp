@@ -1,7 +1,5 @@
 #include "panel/options.h"
 
-#include "shared/cli_parse.h"
-
 #include <htslib/hts.h>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +12,7 @@
 
 #include "panel/region_file.h"
 #include "shared/about.h"
+#include "shared/cli_parse.h"
 #include "shared/number_option.h"
 #include "shared/parallel.h"
 
@@ -31,7 +30,9 @@ const char* const kFooter =
     "PREFIX.legend.tsv (number<TAB>label; with --core, '#' lines first name the core "
     "variants). A name is the variant's ID, or CHROM:POS:REF:ALT where the ID is missing or "
     "names more than one column. With --extract, writes the variants TAGS names as bgzip VCF "
-    "OUT.vcf.gz with the index OUT.vcf.gz.csi (.tbi with --tbi). Regions are "
+    "OUT.vcf.gz with the index OUT.vcf.gz.csi (.tbi with --tbi), or as VCF text to standard "
+    "output with -o -, with the command line as a ##tagsnp-panelCommand= header line. Regions "
+    "are "
     "CHR, CHR:POS, CHR:BEG- or CHR:BEG-END, 1-based, thousands separators allowed "
     "(20:1,950,000-2,055,000). A variant lies in a region or the core when its POS does, both "
     "ends included.";
@@ -54,22 +55,44 @@ CLI::Option* addRegionOption(CLI::App& app, const std::string& flag, std::option
       ->type_name("REGION");
 }
 
-// --min-maf: a number from 0 to 0.5, told apart from text that is no number.
-void parseMinMaf(const std::string& text, double& target) {
+// --min-maf and --core-min-maf: a number from 0 to 0.5, told apart from
+// text that is no number.
+void parseMaf(const std::string& flag, const std::string& text, double& target) {
   double value = 0.0;
   const auto* last = text.data() + text.size();
   const auto [end, error] = std::from_chars(text.data(), last, value);
   if (text.empty() || error != std::errc{} || end != last) {
-    throw CLI::ValidationError("--min-maf", "'" + text +
-                                                "' is not a number (give a fraction from 0 to "
-                                                "0.5, such as 0.05)");
+    throw CLI::ValidationError(flag, "'" + text +
+                                         "' is not a number (give a fraction from 0 to "
+                                         "0.5, such as 0.05)");
   }
   if (!(value >= 0.0 && value <= 0.5)) {
-    throw CLI::ValidationError("--min-maf", text +
-                                                " is out of range: give a fraction from 0 to "
-                                                "0.5 (0.05 for 5 %)");
+    throw CLI::ValidationError(flag, text +
+                                         " is out of range: give a fraction from 0 to "
+                                         "0.5 (0.05 for 5 %)");
   }
   target = value;
+}
+
+// The arguments as one line, each quoted where a shell would split it.
+std::string commandLineOf(int argc, const char* const* argv) {
+  std::string line = kProgram;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    const bool plain =
+        !argument.empty() && argument.find_first_not_of(
+                                 "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTU"
+                                 "VWXYZ0123456789_-+=.,:/@%^") == std::string_view::npos;
+    line += ' ';
+    if (plain) {
+      line += argument;
+      continue;
+    }
+    line += '\'';
+    for (const char c : argument) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
 }
 
 // A samples file as -S gives it, without the '^' that leaves its samples out.
@@ -77,7 +100,7 @@ std::string withoutCaret(const std::string& path) {
   return path.starts_with('^') ? path.substr(1) : path;
 }
 
-// --cores-file and --flank, which needs it; returns --cores-file.
+// --cores-file and --flank; returns --cores-file.
 CLI::Option* addLociOptions(CLI::App& app, PanelOptions& options) {
   auto* coresFile =
       app.add_option("--cores-file", options.coresFile,
@@ -93,9 +116,9 @@ CLI::Option* addLociOptions(CLI::App& app, PanelOptions& options) {
            if (!options.flank)
              throw CLI::ValidationError("--flank", "'" + text + "' is not a whole number of bases");
          },
-         "with --cores-file: a locus's columns are the variants within BP of its core")
-      ->type_name("BP")
-      ->needs(coresFile);
+         "the columns are the variants within BP of the core (of --core, or of each locus "
+         "without its own FLANK); read through the index when the file has one")
+      ->type_name("BP");
   return coresFile;
 }
 
@@ -136,7 +159,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
                                 "write PREFIX.people.txt, PREFIX.names.txt, PREFIX.variants.tsv, "
                                 "PREFIX.samples.tsv "
                                 "and, when labels are numbered, PREFIX.legend.tsv (several "
-                                "files: not '-')")
+                                "files: not '-'); with --extract OUT.vcf.gz, or '-'")
                      ->check(nonEmptyPath())
                      ->type_name("PREFIX");
   auto* types =
@@ -146,7 +169,9 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
           ->type_name("FILE");
   auto* core = addRegionOption(app, "--core", options.core,
                                "type each haplotype by its alleles at the variants in this region; "
-                               "those variants are not written as columns");
+                               "those variants are not written as columns, the others within "
+                               "--flank or --region are (without either: the whole file). Most "
+                               "heterozygous calls there unphased is an error");
   types->excludes(core);
   auto* coresFile = addLociOptions(app, options);
   coresFile->excludes(types)->excludes(core);
@@ -188,9 +213,19 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
           ->type_name("FILE");
   samples->excludes(samplesFile);
   app.add_option_function<std::string>(
-         "--min-maf", [&options](const std::string& text) { parseMinMaf(text, options.minMaf); },
+         "--min-maf",
+         [&options](const std::string& text) { parseMaf("--min-maf", text, options.minMaf); },
          "keep variants whose minor allele frequency is at least F (0 to 0.5, default 0)")
       ->type_name("F");
+  auto* coreMinMaf =
+      app.add_option_function<std::string>(
+             "--core-min-maf",
+             [&options](const std::string& text) {
+               parseMaf("--core-min-maf", text, options.coreMinMaf);
+             },
+             "type the haplotypes only by the core variants whose minor allele frequency is at "
+             "least F (0 to 0.5, default 0), so that rare ones make no types of their own")
+          ->type_name("F");
   app.add_flag("--snps-only", options.filters.snpsOnly,
                "write only single-base substitutions as columns (the core is read whole)");
   app.add_flag("--biallelic-only", options.filters.biallelicOnly,
@@ -198,17 +233,25 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   auto* extract =
       app.add_option("--extract", options.extractTags,
                      "write the variants of INPUT that TAGS names (a tagsnp report or a --list "
-                     "file) as bgzip VCF -o OUT.vcf.gz with a .csi index; give the panel's "
-                     "--snps-only/--biallelic-only so that names mean the same variants")
+                     "file) as bgzip VCF -o OUT.vcf.gz with a .csi index, or as VCF text with -o "
+                     "-; read through the index when every tag has a place (--variants, or a "
+                     "CHROM:POS:REF:ALT name); without --variants give the panel's "
+                     "--snps-only/--biallelic-only so that IDs mean the same variants")
           ->check(nonEmptyPath())
           ->type_name("TAGS");
   for (auto* panelOnly :
-       {types, core, coresFile, region, regions, regionsFile, samples, samplesFile})
+       {types, core, coresFile, region, regions, regionsFile, samples, samplesFile, coreMinMaf})
     extract->excludes(panelOnly);
   extract->excludes("--min-maf");
+  auto* flank = app.get_option("--flank");
+  extract->excludes(flank);
+  types->excludes(coreMinMaf);
+  // --core's window is either the regions or the flank.
+  for (auto* readOnly : {region, regions, regionsFile}) flank->excludes(readOnly);
   app.add_option("--variants", options.variantsPath,
                  "with --extract: the panel's PREFIX.variants.tsv, so that each tag is the "
-                 "record that panel named so, whatever its regions, samples and filters")
+                 "record with the CHROM, POS, REF and ALT that panel gave it, whatever its ID, "
+                 "regions, samples and filters")
       ->check(nonEmptyPath())
       ->type_name("FILE")
       ->needs(extract);
@@ -226,6 +269,8 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   try {
     app.parse(argc, argv);
     problems = missingArguments(input, output, types, core, extract, coresFile);
+    if (flank->count() > 0 && core->count() == 0 && coresFile->count() == 0)
+      problems.emplace_back("--flank requires --core or --cores-file");
     // --types and -S read '-' as a file of that name, the others as
     // standard input.
     try {
@@ -239,8 +284,10 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
       problems.emplace_back(error.what());
     }
     if (output->count() > 0 && options.outputPrefix == "-" && extract->count() > 0) {
-      problems.emplace_back(
-          "-o -: --extract writes a VCF and its index, so not to standard output");
+      if (options.tabixIndex)
+        problems.emplace_back(
+            "--tbi: -o - writes the tag VCF to standard output, which has no "
+            "index");
     } else if (output->count() > 0 && options.outputPrefix == "-") {
       problems.emplace_back(
           "-o -: tagsnp-panel writes several files (PREFIX.people.txt, PREFIX.names.txt, "
@@ -277,6 +324,7 @@ std::variant<PanelOptions, ExitStatus> parseOptions(int argc, const char* const*
   }
   if (types->count() > 0) options.typesPath = typesPath;
   options.threads = static_cast<std::size_t>(std::stoul(threads));
+  options.commandLine = commandLineOf(argc, argv);
   return options;
 }
 
@@ -285,8 +333,7 @@ std::size_t readThreads(std::size_t requested, const std::string& path) {
   // Past five readers the thread that builds the panel is the slower
   // side, and more threads only wait.
   constexpr std::size_t kMostUseful = 6;
-  const std::size_t threads =
-      std::clamp<std::size_t>(availableCpus(), 1, kMostUseful);
+  const std::size_t threads = std::clamp<std::size_t>(availableCpus(), 1, kMostUseful);
   // Nor more than a file has pieces of this size (standard input is not
   // measured): starting threads costs more than reading a small file.
   constexpr std::uintmax_t kBytesPerThread = 64 << 10;

@@ -20,20 +20,22 @@ struct PanelOptions {
   std::string outputPrefix;
   std::optional<std::string> typesPath;
   std::optional<Region> core;
-  std::optional<std::string> coresFile;    // --cores-file: many loci at once
-  std::optional<std::int64_t> flank;       // --flank, for loci without their own
-  std::vector<Region> regions;             // from --region or -r/--regions
+  std::optional<std::string> coresFile;  // --cores-file: many loci at once
+  std::optional<std::int64_t> flank;     // --flank: --core's window, or for loci without their own
+  std::vector<Region> regions;           // from --region or -r/--regions
   std::optional<std::string> regionsFile;  // -R/--regions-file
   std::string regionOption;                // the option that gave the regions, for messages
   std::optional<std::string> samples;      // -s/--samples, as given
   std::optional<std::string> samplesFile;  // -S/--samples-file, as given (with any '^')
   double minMaf = 0.0;
-  VariantFilters filters;                  // --snps-only, --biallelic-only
-  std::optional<std::string> extractTags;  // --extract: -o is then the tag VCF
-  std::optional<std::string> variantsPath; // --variants, with --extract
-  bool tabixIndex = false;                 // --tbi
+  double coreMinMaf = 0.0;                  // --core-min-maf
+  VariantFilters filters;                   // --snps-only, --biallelic-only
+  std::optional<std::string> extractTags;   // --extract: -o is then the tag VCF
+  std::optional<std::string> variantsPath;  // --variants, with --extract
+  bool tabixIndex = false;                  // --tbi
   bool quiet = false;
-  std::size_t threads = 0;                 // --threads as given: 0 is automatic
+  std::size_t threads = 0;  // --threads as given: 0 is automatic
+  std::string commandLine;  // the arguments, for the --extract VCF's header
 };
 
 // The threads to read `path` with for --threads `requested`: itself, or
@@ -44,7 +46,7 @@ inline constexpr const char* kProgram = "tagsnp-panel";
 inline constexpr const char* kUsageLine =
     "Usage: tagsnp-panel INPUT (--types FILE | --core REGION | --cores-file FILE) -o PREFIX "
     "[OPTIONS]\n"
-    "  or:  tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz [--variants FILE] [--tbi] "
+    "  or:  tagsnp-panel INPUT --extract TAGS -o OUT.vcf.gz|- [--variants FILE] [--tbi] "
     "[--snps-only] [--biallelic-only]";
 
 // The files a run reads, as given (a samples file without its '^'), so

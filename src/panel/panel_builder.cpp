@@ -18,6 +18,15 @@ constexpr double kMafTolerance = 1e-9;
 
 }  // namespace
 
+bool mostlyUnphased(const PanelSummary& summary) {
+  return summary.coreUnphasedHeterozygous * 2 > summary.coreHeterozygous;
+}
+
+bool partlyUnphased(const PanelSummary& summary) {
+  return static_cast<double>(summary.coreUnphasedHeterozygous) >
+         kUnphasedWarningShare * static_cast<double>(summary.coreHeterozygous);
+}
+
 PanelBuilder::PanelBuilder(const std::vector<std::string>& samples, PanelSettings settings)
     : samples_(samples), settings_(std::move(settings)) {
   summary_.samples = samples_.size();
@@ -82,6 +91,8 @@ void PanelBuilder::codeCalls(const Variant& variant, CodedCalls& coded) const {
   coded.ready = true;
   coded.fate = fate;
   coded.firstNotDiploid = CodedCalls::kAllDiploid;
+  coded.heterozygous = 0;
+  coded.unphasedHeterozygous = 0;
   if (fate != Fate::kCore && fate != Fate::kColumn) return;
   // Slots come in pairs, a sample's two haplotypes: one call fills both,
   // in slot order, so the first sample that is not diploid is the one named.
@@ -105,14 +116,24 @@ void PanelBuilder::codeCalls(const Variant& variant, CodedCalls& coded) const {
     codes[index] = first;
     codes[index + 1] = second;
   }
-  if (fate == Fate::kColumn) coded.frequency = columnFrequency(coded.codes, coded.characters);
+  coded.frequency = columnFrequency(coded.codes, coded.characters);
+  if (fate == Fate::kCore) countCorePhasing(variant, coded);
+}
+
+void PanelBuilder::countCorePhasing(const Variant& variant, CodedCalls& coded) const {
+  for (std::size_t index = 0; index + 1 < slots_.size(); index += 2) {
+    const GenotypeCall& call = variant.calls[slots_[index].sample];
+    if (call.first == kMissingAllele || call.second == kMissingAllele || call.first == call.second)
+      continue;
+    ++coded.heterozygous;
+    if (!call.phased) ++coded.unphasedHeterozygous;
+  }
 }
 
 void PanelBuilder::code(Variant& variant) const { codeCalls(variant, variant.coded); }
 
 void PanelBuilder::add(const Variant& variant) {
   ++summary_.variantsRead;
-  if (settings_.core && variant.chrom == settings_.core->chrom) coreChromosomeSeen_ = true;
   const CodedCalls* coded = &variant.coded;
   if (!coded->ready) {
     codeCalls(variant, scratch_);
@@ -136,6 +157,12 @@ void PanelBuilder::add(const Variant& variant) {
     failNotDiploid(variant, coded->firstNotDiploid);
   if (coded->fate == Fate::kCore) {
     ++summary_.variantsInCore;
+    if (coded->frequency + kMafTolerance < settings_.coreMinMaf) {
+      ++summary_.coreVariantsBelowMinMaf;
+      return;
+    }
+    summary_.coreHeterozygous += coded->heterozygous;
+    summary_.coreUnphasedHeterozygous += coded->unphasedHeterozygous;
     coreVariants_.push_back(variantName(variant) + '\t' + positionOf(variant));
     for (std::size_t index = 0; index < slots_.size(); ++index)
       coreAlleles_[index] += characterOf(coded->characters, coded->codes[index]);
@@ -157,14 +184,24 @@ std::vector<std::size_t> PanelBuilder::writtenRows() const {
 
 HaplotypePanel PanelBuilder::finish() {
   HaplotypePanel panel;
-  if (settings_.core && !coreChromosomeSeen_) {
-    throw Error({settings_.vcfPath, "",
-                 "chromosome " + settings_.core->chrom + " of --core " + settings_.core->text() +
-                     " is not in " + settings_.vcfPath});
-  }
   if (settings_.core && summary_.variantsInCore == 0) {
     throw Error({settings_.vcfPath, "",
                  "no variant lies inside the core region " + settings_.core->text()});
+  }
+  if (settings_.core && summary_.coreVariantsBelowMinMaf == summary_.variantsInCore) {
+    throw Error({settings_.vcfPath, "",
+                 "every variant of the core region " + settings_.core->text() + " (" +
+                     std::to_string(summary_.variantsInCore) +
+                     ") has a minor allele frequency below --core-min-maf, so none is left to "
+                     "define the types"});
+  }
+  if (mostlyUnphased(summary_)) {
+    throw Error({settings_.vcfPath, "",
+                 std::to_string(summary_.coreUnphasedHeterozygous) + " of the " +
+                     std::to_string(summary_.coreHeterozygous) +
+                     " heterozygous calls in the core " + settings_.core->text() +
+                     " are unphased (0/1, not 0|1), so their haplotypes have no known type; "
+                     "phase the file first (for instance with shapeit or beagle)"});
   }
   sealColumns(columns_);
   const auto rows = writtenRows();

@@ -26,6 +26,9 @@ struct PanelSummary {
   std::size_t variantsRead = 0;
   std::size_t variantsKept = 0;
   std::size_t variantsInCore = 0;
+  std::size_t coreVariantsBelowMinMaf = 0;   // in the core, left out of the types
+  std::size_t coreHeterozygous = 0;          // heterozygous calls at the core variants typed by
+  std::size_t coreUnphasedHeterozygous = 0;  // of those, unphased
   std::size_t variantsTooManyAlleles = 0;
   std::size_t variantsBelowMinMaf = 0;
   std::size_t variantsNotSnp = 0;        // left out by --snps-only
@@ -35,9 +38,9 @@ struct PanelSummary {
 };
 
 struct HaplotypePanel {
-  std::vector<std::string> labels;      // one per row
-  PanelRows haplotypes;                 // one per row, one character per kept variant
-  VariantList variants;                 // one per kept variant, with a unique name
+  std::vector<std::string> labels;  // one per row
+  PanelRows haplotypes;             // one per row, one character per kept variant
+  VariantList variants;             // one per kept variant, with a unique name
   std::vector<std::string>
       legend;                   // legend[n - 1] is the label numbered n; empty when not numbered
   std::string numberingReason;  // why the labels were numbered, when they were
@@ -53,9 +56,24 @@ struct PanelSettings {
   std::optional<Region> core;
   std::vector<bool> chosenSamples;  // per VCF sample, from -s/-S; empty: all
   double minMaf = 0.0;
-  VariantFilters filters;  // for the columns; the core is read whole
+  double coreMinMaf = 0.0;  // core variants less frequent than this do not define types
+  VariantFilters filters;   // for the columns; the core is read whole
   std::size_t threads = 1;  // to count the columns' alleles with at the end
 };
+
+// Unphased heterozygous calls in the core: a phased file has none, as a
+// phasing tool phases every call it keeps; above this share the file was
+// at least partly left unphased, and each such call costs the panel both
+// haplotypes of its sample.
+inline constexpr double kUnphasedWarningShare = 0.01;
+
+// Whether most heterozygous calls in the core are unphased: a file nobody
+// phased, whose panel would keep only the homozygous samples.
+bool mostlyUnphased(const PanelSummary& summary);
+
+// Whether the share of unphased heterozygous calls in the core is above
+// kUnphasedWarningShare.
+bool partlyUnphased(const PanelSummary& summary);
 
 class PanelBuilder {
  public:
@@ -70,8 +88,11 @@ class PanelBuilder {
   void add(const Variant& variant);
 
   // Applies --min-maf, numbers the labels and returns the panel. Throws
-  // Error when the core's chromosome or variants are missing, or when no
-  // haplotype or no variant is left to write.
+  // Error when the core has no variant (or none at --core-min-maf), when
+  // most of its heterozygous calls are unphased, or when no haplotype or no
+  // variant is left to write. Whether the core's chromosome is in the file
+  // at all is for the reader to tell (a read of some regions sees only
+  // those).
   HaplotypePanel finish();
 
  private:
@@ -84,6 +105,7 @@ class PanelBuilder {
 
   Fate fateOf(const Variant& variant) const;
   void codeCalls(const Variant& variant, CodedCalls& coded) const;
+  void countCorePhasing(const Variant& variant, CodedCalls& coded) const;
   [[noreturn]] void failNotDiploid(const Variant& variant, std::size_t sample) const;
   std::vector<std::size_t> writtenRows() const;
 
@@ -96,7 +118,6 @@ class PanelBuilder {
   CodedCalls scratch_;                    // the variant being added, where it was not coded
   VariantList variants_;                  // per candidate variant
   std::vector<std::string> coreVariants_;
-  bool coreChromosomeSeen_ = false;
   PanelSummary summary_;
 };
 

@@ -139,4 +139,27 @@ bool coveredBy(const std::vector<Region>& merged, const Region& inner) {
                      [&](const Region& region) { return region.contains(inner); });
 }
 
+Region widened(const Region& core, std::int64_t flank) {
+  Region window = core;
+  window.start = core.start > flank ? core.start - flank : 1;
+  window.end = core.end > kChromosomeEnd - flank ? kChromosomeEnd : core.end + flank;
+  return window;
+}
+
+std::string chromosomeNotInFile(const std::string& chrom, const std::string& of,
+                                const std::string& path, const std::vector<std::string>& present) {
+  std::string message =
+      "chromosome " + chrom + (of.empty() ? "" : " of " + of) + " is not in " + path;
+  if (present.empty()) return message + ", which has no variant";
+  // A few names show a naming mismatch (chr20 and 20); a whole assembly's
+  // worth would only bury it.
+  constexpr std::size_t kShown = 5;
+  message += "; it has ";
+  for (std::size_t index = 0; index < std::min(present.size(), kShown); ++index)
+    message += (index == 0 ? "" : ", ") + present[index];
+  if (present.size() > kShown)
+    message += " and " + std::to_string(present.size() - kShown) + " more";
+  return message;
+}
+
 }  // namespace tagsnp::panel

@@ -51,4 +51,14 @@ std::vector<Region> mergeRegions(std::vector<Region> regions);
 // Whether `inner` lies inside one of the merged regions.
 bool coveredBy(const std::vector<Region>& merged, const Region& inner);
 
+// `core` widened by `flank` bases on each side, clipped at position 1 and
+// at the end of the chromosome.
+Region widened(const Region& core, std::int64_t flank);
+
+// The message for a region on chromosome `chrom` that the file `path` does
+// not have, naming what asked for it (`of` such as "--core 20:1-5", or
+// empty) and the chromosomes it has (the first few of `present`).
+std::string chromosomeNotInFile(const std::string& chrom, const std::string& of,
+                                const std::string& path, const std::vector<std::string>& present);
+
 }  // namespace tagsnp::panel

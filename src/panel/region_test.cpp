@@ -120,4 +120,28 @@ TEST(Region, ContainsIncludesBothEnds) {
   EXPECT_FALSE((Region{"1", 1001, 5000}.contains(core)));
 }
 
+TEST(Region, WidenedClipsAtBothEndsOfTheChromosome) {
+  EXPECT_EQ(widened({"1", 100, 200}, 50).text(), "1:50-250");
+  EXPECT_EQ(widened({"1", 100, 200}, 500).text(), "1:1-700");
+  EXPECT_EQ(widened({"1", 100, kEnd}, 50).text(), "1:50-");
+  EXPECT_EQ(widened({"1", 100, kEnd - 10}, 50).text(), "1:50-");
+}
+
+TEST(Region, AMissingChromosomeNamesTheFirstFewTheFileHas) {
+  struct Case {
+    std::vector<std::string> present;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {{}, "chromosome chr20 of --core chr20:1-5 is not in in.vcf, which has no variant"},
+      {{"20"}, "chromosome chr20 of --core chr20:1-5 is not in in.vcf; it has 20"},
+      {{"1", "2", "3", "4", "5", "6", "7"},
+       "chromosome chr20 of --core chr20:1-5 is not in in.vcf; it has 1, 2, 3, 4, 5 and 2 more"},
+  };
+  for (const auto& [present, message] : cases)
+    EXPECT_EQ(chromosomeNotInFile("chr20", "--core chr20:1-5", "in.vcf", present), message);
+  EXPECT_EQ(chromosomeNotInFile("chr20", "", "the file", {"20"}),
+            "chromosome chr20 is not in the file; it has 20");
+}
+
 }  // namespace

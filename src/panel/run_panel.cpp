@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -38,6 +39,9 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
   err << "\ntagsnp-panel: " << summary.variantsRead << " variants read, " << summary.variantsKept
       << " kept";
   if (options.core) err << ", " << summary.variantsInCore << " in the core";
+  if (options.core && options.coreMinMaf > 0)
+    err << " (" << summary.coreVariantsBelowMinMaf
+        << " of them below --core-min-maf, left out of the types)";
   err << ", " << summary.variantsTooManyAlleles << " left out with more than 10 alleles, "
       << summary.variantsBelowMinMaf << " left out below --min-maf";
   if (options.filters.snpsOnly) err << ", " << summary.variantsNotSnp << " left out by --snps-only";
@@ -55,21 +59,59 @@ void printSummary(const HaplotypePanel& panel, const PanelOptions& options, std:
   }
 }
 
-// One panel, or the tag VCF of --extract.
-int runOnePanel(const PanelOptions& options) {
-  if (options.extractTags) {
+int runExtract(const PanelOptions& options) {
+  const bool toStandardOutput = options.outputPrefix == "-";
+  if (!toStandardOutput)
     refuseToReplaceInputs(
         {options.outputPrefix, options.outputPrefix + ".csi", options.outputPrefix + ".tbi"},
         inputPaths(options));
-    const ExtractRequest request{*options.extractTags, options.vcfPath, options.outputPrefix,
-                                 options.filters, options.tabixIndex, options.variantsPath};
-    const auto written = extractTags(request);
-    if (!options.quiet)
-      std::cerr << "tagsnp-panel: " << written
-                << (written == 1 ? " tag variant written to " : " tag variants written to ")
-                << options.outputPrefix << " (index " << indexPath(request) << ")\n";
-    return exitCode(ExitStatus::kOk);
+  const ExtractRequest request{*options.extractTags, options.vcfPath,    options.outputPrefix,
+                               options.filters,      options.tabixIndex, options.variantsPath,
+                               options.commandLine};
+  const auto written = extractTags(request);
+  if (!options.quiet) {
+    std::cerr << "tagsnp-panel: " << written
+              << (written == 1 ? " tag variant written to " : " tag variants written to ")
+              << (toStandardOutput ? std::string("standard output")
+                                   : options.outputPrefix + " (index " + indexPath(request) + ")")
+              << "\n";
   }
+  return exitCode(ExitStatus::kOk);
+}
+
+// A core panel without a window reads the whole file.
+void warnOfWholeFileCore(const PanelOptions& options) {
+  if (options.quiet || !options.core || options.flank || !options.regions.empty() ||
+      options.regionsFile)
+    return;
+  printWarning(kProgram,
+               {options.vcfPath, "",
+                "--core without --region or --flank: the columns are every variant of the file "
+                "outside the core, so the window is the whole chromosome " +
+                    options.core->chrom +
+                    " (and any other the file has); give --flank BP to read only the core and BP "
+                    "on each side"});
+}
+
+// After a core panel: unphased heterozygous calls in the core above a few.
+void warnOfUnphasedCalls(const PanelSummary& summary, const std::string& path) {
+  if (!partlyUnphased(summary)) return;
+  const double percent = 100.0 * static_cast<double>(summary.coreUnphasedHeterozygous) /
+                         static_cast<double>(summary.coreHeterozygous);
+  char share[32];
+  std::snprintf(share, sizeof share, "%.1f", percent);
+  printWarning(
+      kProgram,
+      {path, "",
+       std::to_string(summary.coreUnphasedHeterozygous) + " of the " +
+           std::to_string(summary.coreHeterozygous) + " heterozygous calls in the core (" + share +
+           " %) are unphased; their samples' haplotypes have no known type and are left "
+           "out (phase the file first, for instance with shapeit or beagle)"});
+}
+
+// One panel, or the tag VCF of --extract.
+int runOnePanel(const PanelOptions& options) {
+  if (options.extractTags) return runExtract(options);
   refuseToReplaceInputs(unwrittenPanelFiles(options.outputPrefix, nullptr), inputPaths(options));
   auto regions = options.regions;
   if (options.regionsFile) {
@@ -87,14 +129,19 @@ int runOnePanel(const PanelOptions& options) {
   std::optional<TypesTable> types;
   std::optional<PanelBuilder> builder;
   VcfSource vcf(options.vcfPath, regions, options.regionOption, threads);
+  warnOfWholeFileCore(options);
+  // --core with --flank reads its window through the index, or skips the
+  // rest of a stream.
+  if (options.core && options.flank)
+    vcf.readOnly({widened(*options.core, *options.flank)}, "--flank");
   if (options.typesPath) {
     types = readTypesTable(*options.typesPath);
     requireSamplesPresent(*types, vcf.samples(), options.vcfPath);
   }
   auto chosen = chooseSamples(options.samples, options.samplesFile, vcf.samples(), options.vcfPath);
-  builder.emplace(vcf.samples(),
-                  PanelSettings{options.vcfPath, types ? &*types : nullptr, options.core,
-                                std::move(chosen), options.minMaf, options.filters, threads});
+  builder.emplace(vcf.samples(), PanelSettings{options.vcfPath, types ? &*types : nullptr,
+                                               options.core, std::move(chosen), options.minMaf,
+                                               options.coreMinMaf, options.filters, threads});
   vcf.codeWith([&builder](Variant& variant) { builder->code(variant); });
   {
     Progress progress(!options.quiet);
@@ -104,9 +151,19 @@ int runOnePanel(const PanelOptions& options) {
       progress.variantRead(variant);
     }
   }
+  if (options.core) {
+    const auto chromosomes = vcf.chromosomes();
+    if (std::find(chromosomes.begin(), chromosomes.end(), options.core->chrom) == chromosomes.end())
+      throw Error({options.vcfPath, "",
+                   chromosomeNotInFile(options.core->chrom, "--core " + options.core->text(),
+                                       options.vcfPath, chromosomes)});
+  }
   const HaplotypePanel panel = builder->finish();
   writePanelFiles(options.outputPrefix, panel, threads);
-  if (!options.quiet) printSummary(panel, options, std::cerr);
+  if (!options.quiet) {
+    warnOfUnphasedCalls(panel.summary, options.vcfPath);
+    printSummary(panel, options, std::cerr);
+  }
   return exitCode(ExitStatus::kOk);
 }
 

@@ -14,8 +14,7 @@
 #include "panel/allele_code.h"
 #include "panel/hts_handles.h"
 #include "panel/tag_places.h"
-#include "panel/vcf_record.h"
-#include "panel/vcf_source.h"
+#include "panel/tag_search.h"
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
 #include "shared/output_file.h"
@@ -71,12 +70,6 @@ class ScratchFile {
   std::string path_;
 };
 
-struct Match {
-  VcfRecord record;
-  std::size_t order = 0;  // in the file
-  std::string place;      // CHROM:POS, for messages
-};
-
 // The files htslib may take for the index of `vcf`: VCF.csi and VCF.tbi,
 // and the same with the last extension of VCF replaced.
 std::vector<std::string> indexesOf(const std::string& vcf) {
@@ -108,141 +101,100 @@ std::string indexPath(const ExtractRequest& request) {
   return request.outputPath + (request.tabixIndex ? ".tbi" : ".csi");
 }
 
+namespace {
+
+// The sites of the tags from the panel's variants table, in tag order.
+std::vector<VariantSite> tagSites(const ExtractRequest& request,
+                                  const std::vector<std::string>& names) {
+  std::vector<VariantSite> sites;
+  if (!request.variantsPath) return sites;
+  const auto byName = readTagSites(*request.variantsPath);
+  for (const auto& name : names) {
+    const auto found = byName.find(name);
+    if (found == byName.end())
+      throw Error(
+          {request.tagsPath,
+           {},
+           "tag " + name + " is not a column of the variants table " + *request.variantsPath});
+    sites.push_back(found->second);
+  }
+  return sites;
+}
+
+// Writes the header, with the command line added as bcftools adds its
+// own, and the records to `path` in `mode`.
+void writeTagVcf(const std::string& path, const char* mode, bcf_hdr_t* header,
+                 const std::vector<const bcf1_t*>& records, const ExtractRequest& request) {
+  const std::string commandLine = "##tagsnp-panelCommand=" + request.commandLine;
+  if (!request.commandLine.empty() &&
+      (bcf_hdr_append(header, commandLine.c_str()) != 0 || bcf_hdr_sync(header) != 0))
+    throw Error({request.outputPath, {}, "cannot write the tag VCF's header"});
+  HtsFile out(hts_open(path.c_str(), mode));
+  if (!out || bcf_hdr_write(out.get(), header) != 0)
+    throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+  for (const bcf1_t* record : records)
+    if (bcf_write(out.get(), header, const_cast<bcf1_t*>(record)) != 0)
+      throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+  if (hts_close(out.release()) != 0)
+    throw Error({request.outputPath, {}, "cannot write the tag VCF"});
+}
+
+}  // namespace
+
 std::size_t extractTags(const ExtractRequest& request) {
+  const bool toStandardOutput = request.outputPath == "-";
   // Neither output may be an input, nor the index the input VCF is read by:
   // an OUT.csi linked to it would give the input the tags' index.
   std::vector<std::string> inputs = indexesOf(request.vcfPath);
   inputs.insert(inputs.begin(), {request.vcfPath, request.tagsPath});
   if (request.variantsPath) inputs.push_back(*request.variantsPath);
-  refuseToReplaceInput(request.outputPath, {}, inputs, "-o");
-  refuseToReplaceInput(indexPath(request), {}, inputs, "the index");
+  if (!toStandardOutput) {
+    refuseToReplaceInput(request.outputPath, {}, inputs, "-o");
+    refuseToReplaceInput(indexPath(request), {}, inputs, "the index");
+  }
   std::string reason;
   const auto tagsFile = loadFile(request.tagsPath, reason);
   if (!tagsFile) throw Error({request.tagsPath, {}, "cannot read the tags: " + reason});
   const auto names = tagNamesIn(tagsFile->text());
   if (names.empty()) throw Error({request.tagsPath, {}, "names no tag"});
-  std::unordered_map<std::string, std::vector<Match>> matches;
-  for (const auto& name : names) matches[name];
-  // With the panel's variants table: each name's record by its fields.
-  std::unordered_map<std::string, TagPlace> places;
-  std::unordered_map<std::string, std::vector<std::pair<std::size_t, const std::string*>>> wanted;
-  if (request.variantsPath) {
-    places = readTagPlaces(*request.variantsPath);
-    for (const auto& name : names) {
-      const auto place = places.find(name);
-      if (place == places.end())
-        throw Error({request.tagsPath,
-                     {},
-                     "tag " + name + " is not a column of the variants table " +
-                         *request.variantsPath});
-      const TagPlace& at = place->second;
-      wanted[placeKey(at.chrom, at.position, at.id, at.alleles)].emplace_back(at.copy, &name);
+  const auto sites = tagSites(request, names);
+  const TagSearchFiles files{request.tagsPath, request.vcfPath, request.variantsPath};
+  const auto newSearch = [&] {
+    return std::make_unique<TagSearch>(names, sites, request.filters, files);
+  };
+  const auto visitor = [](TagSearch& search) {
+    return [&search](bcf1_t* record, const Variant& site, std::size_t order) {
+      search.visit(record, site, order);
+    };
+  };
+
+  // Through the index when every tag has a place; the whole file when a
+  // tag has none, or was not found there (a record may name it by ID).
+  auto records = std::make_unique<TagRecords>(request.vcfPath);
+  auto search = newSearch();
+  const auto positions = search->positions();
+  bool searched = false;
+  if (positions && records->indexed()) {
+    records->visitAt(*positions, visitor(*search));
+    searched = search->allFound();
+    if (!searched) {
+      records = std::make_unique<TagRecords>(request.vcfPath);
+      search = newSearch();
     }
   }
+  if (!searched) records->visitAll(visitor(*search));
+  const auto chosen = search->chosen();
 
-  std::string openReason;
-  HtsFile in = openHtsFile(request.vcfPath, openReason);
-  if (!in)
-    throw Error({request.vcfPath, {}, "cannot open the VCF/BCF file: " + openReason});
-  requireWholeVcf(in.get(), request.vcfPath);
-  VcfHeader header(bcf_hdr_read(in.get()));
-  if (!header) throw Error({request.vcfPath, {}, "cannot read the VCF/BCF header"});
-  // Undeclared contigs and keys are read with a warning, as for the panel.
-  UndeclaredKeys undeclared(in.get(), header.get(), request.vcfPath);
-  VcfRecord record(bcf_init());
-  std::unordered_map<std::string, std::size_t> repeats;  // names or places seen so far
-  int status = 0;
-  std::size_t order = 0;
-  for (;; ++order) {
-    status = bcf_read(in.get(), header.get(), record.get());
-    if (status != 0) break;
-    Variant variant;
-    if (!undeclared.accept(header.get(), record.get()) ||
-        !fillSite(header.get(), record.get(), variant))
-      break;
-    const std::string place = positionOf(variant);
-    if (request.variantsPath) {
-      std::string alleles;
-      for (const auto& allele : variant.alleles) alleles.append(alleles.empty() ? "" : ",").append(allele);
-      const std::string key = placeKey(variant.chrom, variant.position, variant.id, alleles);
-      const auto found = wanted.find(key);
-      if (found == wanted.end()) continue;
-      const std::size_t copy = repeats[key]++;
-      for (const auto& [wantedCopy, name] : found->second)
-        if (wantedCopy == copy) matches[*name].push_back({VcfRecord(bcf_dup(record.get())), order, place});
-      continue;
-    }
-    if (applyFilters(request.filters, variant.alleles) != FilterVerdict::kKept) continue;
-    const PanelVariant described = describe(variant);
-    std::string positional = positionalName(described);
-    const std::size_t repeat = ++repeats[positional];
-    if (repeat > 1) positional += "_" + std::to_string(repeat);
-    for (const std::string* name : {&variant.id, &positional}) {
-      const auto found = matches.find(*name);
-      if (found == matches.end() || (name == &variant.id && variant.id == ".")) continue;
-      found->second.push_back({VcfRecord(bcf_dup(record.get())), order, place});
-      break;
-    }
+  if (toStandardOutput) {
+    writeTagVcf("-", "w", records->header(), chosen, request);
+    return chosen.size();
   }
-  if (status < -1 || record->errcode != 0)
-    throw Error({request.vcfPath, {}, "cannot read a variant"});
-  requireEndOfFileBlockRead(in.get(), request.vcfPath);
-  // Records alike in every field are told apart by their order only when
-  // the file has as many of them as the panel had columns.
-  for (const auto& name : names) {
-    const auto place = places.find(name);
-    if (place == places.end()) continue;
-    const TagPlace& at = place->second;
-    const std::size_t inFile = repeats[placeKey(at.chrom, at.position, at.id, at.alleles)];
-    if (inFile > 0 && inFile != at.copies)
-      throw Error({request.tagsPath,
-                   {},
-                   "tag " + name + ": " + *request.variantsPath + " has " +
-                       std::to_string(at.copies) + (at.copies == 1 ? " column" : " columns") +
-                       " with its CHROM, POS, ID, REF and ALT (" + at.chrom + ":" +
-                       std::to_string(at.position) + "), " + request.vcfPath + " " +
-                       std::to_string(inFile) + " records; cannot tell which is the tag"});
-  }
-
-  std::vector<const Match*> chosen;
-  for (const auto& name : names) {
-    const auto& found = matches[name];
-    if (found.empty())
-      throw Error({request.tagsPath,
-                   {},
-                   "tag " + name + " names no variant of " + request.vcfPath +
-                       (request.variantsPath ? std::string(" at the place its variants table gives")
-                        : request.filters.snpsOnly || request.filters.biallelicOnly
-                            ? std::string(" (give the panel's variants table with --variants)")
-                            : std::string(" (give the panel's variants table with --variants, or "
-                                          "its --snps-only or --biallelic-only)"))});
-    if (found.size() > 1)
-      throw Error({request.tagsPath,
-                   {},
-                   "tag " + name + " names " + std::to_string(found.size()) + " variants of " +
-                       request.vcfPath + " (at " + found[0].place + " and " + found[1].place +
-                       "); give the panel's variants table with --variants, or the "
-                       "--snps-only or --biallelic-only it was made with"});
-    chosen.push_back(&found[0]);
-  }
-  std::sort(chosen.begin(), chosen.end(),
-            [](const Match* a, const Match* b) { return a->order < b->order; });
-
   ScratchFile vcf("tagsnp-extract.vcf.gz");
-  {
-    HtsFile out(hts_open(vcf.path().c_str(), "wz"));
-    if (!out || bcf_hdr_write(out.get(), header.get()) != 0)
-      throw Error({request.outputPath, {}, "cannot write the tag VCF"});
-    for (const Match* match : chosen)
-      if (bcf_write(out.get(), header.get(), match->record.get()) != 0)
-        throw Error({request.outputPath, {}, "cannot write the tag VCF"});
-    if (hts_close(out.release()) != 0)
-      throw Error({request.outputPath, {}, "cannot write the tag VCF"});
-  }
+  writeTagVcf(vcf.path(), "wz", records->header(), chosen, request);
   // A minimum shift of 0 asks for a .tbi, 14 for a .csi.
   ScratchFile index("tagsnp-extract.index");
-  if (bcf_index_build3(vcf.path().c_str(), index.path().c_str(), request.tabixIndex ? 0 : 14,
-                       0) != 0)
+  if (bcf_index_build3(vcf.path().c_str(), index.path().c_str(), request.tabixIndex ? 0 : 14, 0) !=
+      0)
     throw Error({request.outputPath,
                  {},
                  "cannot index the tag VCF (are the records of " + request.vcfPath +

@@ -1,5 +1,6 @@
 // tagsnp-panel --extract: the tag variants of the original VCF, as a bgzip
-// VCF with a .csi index, for an assay vendor.
+// VCF with a .csi index (or VCF text on standard output), for an assay
+// vendor.
 #pragma once
 
 #include <optional>
@@ -19,22 +20,25 @@ std::vector<std::string> tagNamesIn(std::string_view text);
 struct ExtractRequest {
   std::string tagsPath;  // "-" is standard input
   std::string vcfPath;
-  std::string outputPath;   // OUT.vcf.gz; the index is OUT.vcf.gz.csi or .tbi
+  std::string outputPath;   // OUT.vcf.gz, the index OUT.vcf.gz.csi or .tbi; "-" VCF text to stdout
   VariantFilters filters;   // the panel's, so that names mean the same variants
   bool tabixIndex = false;  // .tbi instead of .csi
   // --variants: the panel's PREFIX.variants.tsv, which places each name.
   std::optional<std::string> variantsPath;
+  std::string commandLine;  // recorded in the header as ##tagsnp-panelCommand=
 };
 
 // The index written beside the tag VCF.
 std::string indexPath(const ExtractRequest& request);
 
-// Writes the records the tag names name, in file order. With a variants
-// table, a name is the record at its row's CHROM, POS, ID, REF and ALT
-// (the K-th such record for the K-th such row). Without one, a record is
-// named by its ID, or by CHROM:POS:REF:ALT (with "_K" for its K-th
-// repeat), as tagsnp-panel names the columns of a panel of the whole file
-// under the same filters. Both files are written before either
+// Writes the records the tag names name, in file order, as VariantMatcher
+// finds them: with a variants table, the record at its row's CHROM, POS,
+// REF and ALT (the K-th such record for the K-th such row), whatever its
+// ID; without one, a name CHROM:POS:REF:ALT (with "_K" for the K-th
+// repeat) by those fields, any other name by ID among the records the
+// panel's filters keep. When every tag has a place and the VCF an index,
+// only the records at those places are read (and the whole file after
+// all, should a tag not be found so). Both files are written before either
 // replaces its target. Throws Error when a name names no record or more
 // than one, or the VCF cannot be read or indexed. Returns the number of
 // records written.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <vector>
 
 #include "shared/diagnostics.h"
 #include "shared/input_file.h"
@@ -9,25 +10,16 @@
 
 namespace tagsnp::panel {
 
-std::string placeKey(std::string_view chrom, std::int64_t position, std::string_view id,
-                     std::string_view alleles) {
-  std::string key;
-  key.reserve(chrom.size() + id.size() + alleles.size() + 24);
-  key.append(chrom).append("\t").append(std::to_string(position));
-  key.append("\t").append(id).append("\t").append(alleles);
-  return key;
-}
-
-std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path) {
+std::unordered_map<std::string, VariantSite> readTagSites(const std::string& path) {
   std::string reason;
   const auto file = loadFile(path, reason);
   if (!file) throw Error({path, {}, "cannot read the variants table: " + reason});
   std::string_view text = file->text();
-  constexpr std::array<std::string_view, 6> kNeeded{"name", "id", "chrom", "pos", "ref", "alt"};
+  constexpr std::array<std::string_view, 5> kNeeded{"name", "chrom", "pos", "ref", "alt"};
   std::array<std::size_t, kNeeded.size()> column{};
-  std::unordered_map<std::string, TagPlace> places;
-  std::unordered_map<std::string, std::size_t> copies;  // rows of each placeKey so far
-  std::vector<std::pair<TagPlace*, std::string>> keys;
+  std::vector<std::string> names;
+  std::vector<VariantSite> sites;
+  std::unordered_map<std::string, std::size_t> lineOfName;
   std::size_t lineNumber = 0;
   while (!text.empty()) {
     const auto end = text.find('\n');
@@ -41,8 +33,8 @@ std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path)
         const std::size_t at = fieldIndex(fields, kNeeded[need]);
         if (at == fields.size())
           throw Error(atLine(path, 1,
-                             "expected a header naming the columns name, id, chrom, pos, ref "
-                             "and alt (tagsnp-panel's PREFIX.variants.tsv); there is no " +
+                             "expected a header naming the columns name, chrom, pos, ref and alt "
+                             "(tagsnp-panel's PREFIX.variants.tsv); there is no " +
                                  std::string(kNeeded[need])));
         column[need] = at;
       }
@@ -55,29 +47,30 @@ std::unordered_map<std::string, TagPlace> readTagPlaces(const std::string& path)
       throw Error(atLine(path, lineNumber,
                          "expected " + std::to_string(widest + 1) +
                              " tab-separated fields, found " + std::to_string(fields.size())));
-    TagPlace place;
-    const std::string_view pos = fields[column[3]];
-    const auto parsed = std::from_chars(pos.data(), pos.data() + pos.size(), place.position);
-    if (parsed.ec != std::errc() || parsed.ptr != pos.data() + pos.size() || place.position < 1)
+    VariantSite site;
+    const std::string_view pos = fields[column[2]];
+    const auto parsed = std::from_chars(pos.data(), pos.data() + pos.size(), site.position);
+    if (parsed.ec != std::errc() || parsed.ptr != pos.data() + pos.size() || site.position < 1)
       throw Error(atLine(path, lineNumber,
                          "expected a position of 1 or more, found \"" + std::string(pos) + "\""));
-    place.chrom = fields[column[2]];
-    place.id = fields[column[1]];
-    place.alleles = std::string(fields[column[4]]);
-    if (fields[column[5]] != ".") place.alleles.append(",").append(fields[column[5]]);
-    std::string key = placeKey(place.chrom, place.position, place.id, place.alleles);
-    place.copy = copies[key]++;
-    const auto [entry, fresh] = places.emplace(std::string(fields[column[0]]), std::move(place));
+    site.chrom = fields[column[1]];
+    site.ref = fields[column[3]];
+    site.alt = fields[column[4]];
+    std::string name(fields[column[0]]);
+    const auto [earlier, fresh] = lineOfName.emplace(name, lineNumber);
     if (!fresh)
       throw Error(atLine(path, lineNumber,
-                         "the name " + entry->first +
-                             " is on an earlier row too; a panel's "
-                             "names are unique"));
-    keys.emplace_back(&entry->second, std::move(key));
+                         "the name " + name + " is on line " + std::to_string(earlier->second) +
+                             " too; a panel's names are unique"));
+    names.push_back(std::move(name));
+    sites.push_back(std::move(site));
   }
   if (lineNumber == 0) throw Error({path, {}, "is empty; expected a header line"});
-  for (auto& [place, key] : keys) place->copies = copies[key];
-  return places;
+  numberCopies(sites);
+  std::unordered_map<std::string, VariantSite> byName;
+  for (std::size_t row = 0; row < names.size(); ++row)
+    byName.emplace(std::move(names[row]), std::move(sites[row]));
+  return byName;
 }
 
 }  // namespace tagsnp::panel

@@ -35,6 +35,10 @@ struct CodedCalls {
   std::vector<std::uint8_t> codes;             // one per slot, where the variant is stored
   std::array<char, kMaxAlleles> characters{};  // of the codes
   double frequency = 0.0;                      // minor allele frequency over every slot
+  // Of a core variant: the chosen samples whose call is heterozygous, and
+  // those of them whose call is unphased (so neither haplotype has a type).
+  std::size_t heterozygous = 0;
+  std::size_t unphasedHeterozygous = 0;
 };
 
 struct Variant {

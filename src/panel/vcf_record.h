@@ -28,6 +28,7 @@ struct ParseState {
   bool gtDeclared = false;  // as a FORMAT string field, as bcf_get_genotypes requires
   int keptRid = -1;         // chromosome of `keptOnRid`
   const std::vector<Region>* keptOnRid = nullptr;  // its kept regions, or none
+  std::vector<std::string> chromosomes;  // of the stream's records parsed so, in the order met
 };
 
 // The state of `record`, read with `header`.

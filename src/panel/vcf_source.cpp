@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -27,16 +28,6 @@
 namespace tagsnp::panel {
 
 namespace {
-
-struct IndexDestroyer {
-  void operator()(hts_idx_t* index) const { hts_idx_destroy(index); }
-};
-struct TabixDestroyer {
-  void operator()(tbx_t* index) const { tbx_destroy(index); }
-};
-struct IteratorDestroyer {
-  void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
-};
 
 // htslib prints its own message when a file or an index is missing; the
 // error raised here says the same thing in this tool's words, so silence it
@@ -167,12 +158,12 @@ struct VcfSource::Reader {
                      ".csi was found (make one with tabix -p vcf)"});
   }
 
-  // The chromosomes that have variants in the index.
-  std::unordered_set<std::string> indexedChromosomes() const {
+  // The chromosomes that have variants in the index, in its order.
+  std::vector<std::string> indexedChromosomes() const {
     int count = 0;
     const char** names = bcfIndex ? bcf_index_seqnames(bcfIndex.get(), header.get(), &count)
                                   : tbx_seqnames(tabixIndex.get(), &count);
-    std::unordered_set<std::string> chromosomes(names, names + count);
+    std::vector<std::string> chromosomes(names, names + count);
     free(names);
     return chromosomes;
   }
@@ -183,13 +174,12 @@ struct VcfSource::Reader {
   void planQueries(const std::vector<Region>& regions, const std::string& regionOption,
                    bool skipAbsent = false) {
     indexed = true;
-    const auto present = indexedChromosomes();
+    const auto inIndex = indexedChromosomes();
+    const std::unordered_set<std::string> present(inIndex.begin(), inIndex.end());
     for (const auto& region : mergeRegions(regions)) {
       if (!present.contains(region.chrom) && skipAbsent) continue;
-      if (!present.contains(region.chrom)) {
-        throw Error({path, "",
-                     "chromosome " + region.chrom + " of " + regionOption + " is not in " + path});
-      }
+      if (!present.contains(region.chrom))
+        throw Error({path, "", chromosomeNotInFile(region.chrom, regionOption, path, inIndex)});
       const int tid = bcfIndex ? bcf_hdr_name2id(header.get(), region.chrom.c_str())
                                : tbx_name2id(tabixIndex.get(), region.chrom.c_str());
       const hts_pos_t end = std::min<std::int64_t>(region.end, HTS_POS_MAX);
@@ -212,14 +202,20 @@ struct VcfSource::Reader {
 
   // Whether the stream keeps the state's record: its POS lies in a region
   // of `kept`.
+  // Notes each chromosome met, kept or not, so that a region on one the
+  // file lacks can be told from one without variants.
   bool keptInStream(ParseState& state) const {
-    if (!filtered) return true;
     const bcf1_t* line = state.record;
     if (line->rid != state.keptRid) {
       state.keptRid = line->rid;
-      const auto found = kept.find(bcf_seqname_safe(state.header, line));
+      const char* chrom = bcf_seqname_safe(state.header, line);
+      if (std::find(state.chromosomes.begin(), state.chromosomes.end(), chrom) ==
+          state.chromosomes.end())
+        state.chromosomes.emplace_back(chrom);
+      const auto found = kept.find(chrom);
       state.keptOnRid = found == kept.end() ? nullptr : &found->second;
     }
+    if (!filtered) return true;
     if (state.keptOnRid == nullptr) return false;
     const std::int64_t position = line->pos + 1;
     const auto after = std::upper_bound(
@@ -384,16 +380,37 @@ const std::vector<std::string>& VcfSource::samples() const { return reader_->sam
 
 void VcfSource::codeWith(Coder coder) { reader_->coder = std::move(coder); }
 
-bool VcfSource::readOnly(const std::vector<Region>& regions) {
+bool VcfSource::readOnly(const std::vector<Region>& regions, const std::string& option) {
   auto& reader = *reader_;
   if (reader.loadIndex()) {
     reader.planQueries(regions, "", true);
     return true;
   }
-  reader.checkNoUnreadableIndex("--cores-file reads through an index when the file has one, ");
+  reader.checkNoUnreadableIndex(option + " reads through an index when the file has one, ");
   for (auto& region : mergeRegions(regions)) reader.kept[region.chrom].push_back(std::move(region));
   reader.filtered = true;
   return false;
+}
+
+std::vector<std::string> VcfSource::chromosomes() const {
+  const auto& reader = *reader_;
+  if (reader.indexed) return reader.indexedChromosomes();
+  std::vector<std::string> met = reader.own.chromosomes;
+  for (const auto& worker : reader.workers)
+    for (const auto& chrom : worker.state.chromosomes)
+      if (std::find(met.begin(), met.end(), chrom) == met.end()) met.push_back(chrom);
+  // Parse workers meet them in any order: the header's order, then those
+  // it does not declare by name, is the same for any number of threads.
+  const auto rank = [&reader](const std::string& chrom) {
+    const int id = bcf_hdr_name2id(reader.header.get(), chrom.c_str());
+    return id < 0 ? INT_MAX : id;
+  };
+  std::sort(met.begin(), met.end(), [&rank](const std::string& a, const std::string& b) {
+    const int rankA = rank(a);
+    const int rankB = rank(b);
+    return rankA != rankB ? rankA < rankB : a < b;
+  });
+  return met;
 }
 
 bool VcfSource::Reader::read(Variant& variant) {

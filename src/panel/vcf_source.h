@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "panel/hts_handles.h"
 #include "panel/region.h"
 #include "panel/variant.h"
-
-#include "panel/hts_handles.h"
 
 namespace tagsnp::panel {
 
@@ -59,9 +58,14 @@ class VcfSource {
   // Before the first next(): from now on only the records whose POS lies in
   // one of `regions`. When the file has an index they are read through it,
   // leaving out regions on chromosomes the file lacks, and this returns
-  // true; else the stream skips the others. Throws Error when an index
-  // file is there but cannot be loaded.
-  bool readOnly(const std::vector<Region>& regions);
+  // true; else the stream skips the others. Throws Error, naming `option`,
+  // when an index file is there but cannot be loaded.
+  bool readOnly(const std::vector<Region>& regions, const std::string& option);
+
+  // The chromosomes of the file: of its index, in the index's order, when
+  // read through one; else, once next() has returned false, those of every
+  // record of the stream (kept or skipped), in file order.
+  std::vector<std::string> chromosomes() const;
 
   // Fills `variant` with the next record; false at the end. With regions,
   // the records whose POS lies in one of them, in file order, each once

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "select/greedy_cells.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
 
@@ -18,7 +19,28 @@ void checkInRange(const std::vector<int>& columns, int length, const std::string
       throw Error(what + " column " + std::to_string(column) + " is out of range");
 }
 
-std::size_t countSeparated(const CoverProblem& problem, const std::vector<int>& columns) {
+// Type visits the cells may spend on a count before the pair-by-pair way is cheaper.
+std::size_t cellBudget(const CoverProblem& problem) {
+  const auto types = static_cast<std::size_t>(problem.types);
+  return 8 * types * types + 64 * static_cast<std::size_t>(problem.length);
+}
+
+// Takes into `cells` the columns that `wanted` picks, within the budget
+// `work` (charged); false once it is spent.
+template <class Wanted>
+bool takeWithin(const CoverProblem& problem, UnseparatedCells& cells, std::size_t& work,
+                Wanted wanted) {
+  for (int column = 0; column < problem.length && !cells.allSeparated(); ++column) {
+    if (!wanted(column)) continue;
+    const std::size_t cost = cells.gainCost() + 1;
+    if (cost > work) return false;
+    work -= cost;
+    cells.take(problem.column(column));
+  }
+  return true;
+}
+
+std::size_t countSeparatedPairByPair(const CoverProblem& problem, const std::vector<int>& columns) {
   BitMatrix covered(static_cast<std::size_t>(problem.types));
   ColumnSplit split(static_cast<std::size_t>(problem.types));
   for (int column : columns) {
@@ -34,6 +56,16 @@ std::size_t countSeparated(const CoverProblem& problem, const std::vector<int>& 
   std::size_t twice = 0;
   for (int a = 0; a < problem.types; ++a) twice += covered.rowCount(static_cast<std::size_t>(a));
   return twice / 2;
+}
+
+std::size_t countSeparated(const CoverProblem& problem, const std::vector<int>& columns) {
+  std::vector<char> chosen(static_cast<std::size_t>(problem.length), 0);
+  for (int column : columns) chosen[static_cast<std::size_t>(column)] = 1;
+  UnseparatedCells cells(problem.types);
+  std::size_t work = cellBudget(problem);
+  if (!takeWithin(problem, cells, work, [&](int column) { return chosen[column] != 0; }))
+    return countSeparatedPairByPair(problem, columns);
+  return problem.pairCount() - cells.unseparatedPairs();
 }
 
 }  // namespace
@@ -72,7 +104,7 @@ CoverProblem makeCoverProblem(const SelectionProblem& problem) {
   }
   std::sort(cover.include.begin(), cover.include.end(),
             [&](int x, int y) { return cover.rankPosition[x] < cover.rankPosition[y]; });
-  cover.columns = transposeConsensus(problem.consensus);
+  cover.columns = transposeConsensus(problem.consensus, problem.threads);
   cover.columns.columnCount = length;
   return cover;
 }
@@ -109,6 +141,19 @@ PairCensus takeCensus(const CoverProblem& problem, int cap) {
       census.separable += usable > 0 ? 1 : 0;
     }
   }
+  return census;
+}
+
+PairCensus censusTotals(const CoverProblem& problem) {
+  UnseparatedCells cells(problem.types);
+  std::size_t work = cellBudget(problem);
+  PairCensus census;
+  if (!takeWithin(problem, cells, work, [&](int column) { return problem.excluded[column] == 0; }))
+    return takeCensus(problem, 1);
+  census.separable = problem.pairCount() - cells.unseparatedPairs();
+  if (!takeWithin(problem, cells, work, [&](int column) { return problem.excluded[column] != 0; }))
+    return takeCensus(problem, 1);
+  census.toSeparate = problem.pairCount() - cells.unseparatedPairs();
   return census;
 }
 

@@ -97,6 +97,10 @@ struct PairCensus {
 };
 PairCensus takeCensus(const CoverProblem& problem, int cap);
 
+// The totals of a census (toSeparate, separable) without the per-pair
+// counts, from cells of types (greedy_cells.h) where that is cheaper.
+PairCensus censusTotals(const CoverProblem& problem);
+
 // The figures of a selection of `columns` (in report order).
 Selection describe(const CoverProblem& problem, const PairCensus& census, std::vector<int> columns);
 

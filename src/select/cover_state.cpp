@@ -38,17 +38,33 @@ void CoverState::forEachBitAbove(int a, Bits bitsOf, Visit visit) const {
 }
 
 std::size_t CoverState::gain(const ColumnSplit& split) const {
-  std::size_t twice = 0;
-  for (int a = 0; a < types_; ++a) {
+  // Each open pair (a, b) is counted once, in row a over the types above a.
+  const std::size_t words = open_.wordsPerRow();
+  const Word* definite = split.definiteWords();
+  std::size_t separated = 0;
+  for (int a = 0; a + 1 < types_; ++a) {
     const auto t = static_cast<std::size_t>(a);
     if (openDegree_[a] == 0 || !split.isDefinite(t)) continue;
-    twice += countXorAnd(split.definiteWords(), split.sameAlleleWords(t), open_.row(t).data(),
-                         open_.wordsPerRow());
+    const std::size_t first = (t + 1) / kWordBits;
+    const Word* sameAllele = split.sameAlleleWords(t);
+    const Word* open = open_.row(t).data();
+    separated += countXorAnd(definite + first, sameAllele + first, open + first, words - first);
+    const Word below = (Word{1} << ((t + 1) % kWordBits)) - 1;  // types up to a in the first word
+    separated -= static_cast<std::size_t>(
+        std::popcount((definite[first] ^ sameAllele[first]) & open[first] & below));
   }
-  return twice / 2;
+  return separated;
+}
+
+void CoverState::take(const ColumnSplit& split, int column) {
+  const bool known = takenKnown_;
+  take(split);
+  takenKnown_ = known;
+  taken_.push_back(column);
 }
 
 void CoverState::take(const ColumnSplit& split) {
+  takenKnown_ = false;
   for (int a = 0; a < types_; ++a) {
     const auto t = static_cast<std::size_t>(a);
     if (openDegree_[a] == 0 || !split.isDefinite(t)) continue;
@@ -71,7 +87,7 @@ void CoverState::take(const ColumnSplit& split) {
 void CoverState::take(const CoverProblem& problem, int column) {
   ColumnSplit split(static_cast<std::size_t>(types_));
   split.load(problem.column(column));
-  take(split);
+  take(split, column);
 }
 
 std::vector<PairRef> CoverState::openPairList() const {
@@ -93,10 +109,11 @@ CoverState startState(const CoverProblem& problem, const PairCensus& census) {
   for (std::size_t pair = 0; pair < demand.size(); ++pair)
     demand[pair] = std::min(problem.minSeparation, census.usable[pair]);
   CoverState state(problem, std::move(demand));
+  state.unitDemands_ = problem.minSeparation == 1;
   ColumnSplit split(static_cast<std::size_t>(problem.types));
   for (int column : problem.include) {
     split.load(problem.column(column));
-    state.take(split);
+    state.take(split, column);
   }
   return state;
 }

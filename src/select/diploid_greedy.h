@@ -1,6 +1,7 @@
 // The greedy cover of pairs of diplotypes (--diploid with --method greedy).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "select/cover_problem.h"
@@ -15,12 +16,15 @@ DiplotypeClasses startClasses(const CoverProblem& problem, std::vector<Diplotype
 // Takes, from the `usable` columns, the one that tells apart the most open
 // pairs of diplotypes, ties going to the column ranked first, until no
 // column tells apart an open pair; returns the columns in the order taken.
+// Gains are computed on up to `threads` threads; the columns taken are the
+// same for any number.
 std::vector<int> extendDiploidGreedily(const CoverProblem& problem, DiplotypeClasses& classes,
-                                       const std::vector<char>& usable);
+                                       const std::vector<char>& usable, std::size_t threads = 1);
 
 // The include columns (in ranking order), then the greedy columns in the
-// order taken, with the figures of the pairs of diplotypes. Throws Error when
-// the problem is malformed (see makeCoverProblem).
+// order taken, with the figures of the pairs of diplotypes, on
+// problem.threads threads. Throws Error when the problem is malformed (see
+// makeCoverProblem).
 Selection diploidGreedyCover(const SelectionProblem& problem, std::vector<Diplotype> diplotypes);
 
 }  // namespace tagsnp

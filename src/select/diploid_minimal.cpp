@@ -15,6 +15,7 @@
 #include "select/exact_cover_search.h"
 #include "select/program_reductions.h"
 #include "select/solver_process.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 namespace {
@@ -27,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 class DiploidSearch {
  public:
   DiploidSearch(const CoverProblem& problem, const std::vector<Diplotype>& diplotypes,
-                Clock::time_point deadline, const SearchProgress& progress)
+                std::size_t threads, Clock::time_point deadline, const SearchProgress& progress)
       : problem_(problem),
         diplotypes_(diplotypes),
+        threads_(threads),
         usable_(usableColumns(problem)),
         deadline_(deadline),
         progress_(progress),
@@ -185,7 +187,8 @@ class DiploidSearch {
       classes.take(static_cast<std::size_t>(column));
       usable[static_cast<std::size_t>(column)] = 0;
     }
-    for (int column : extendDiploidGreedily(problem_, classes, usable)) completed.push_back(column);
+    for (int column : extendDiploidGreedily(problem_, classes, usable, threads_))
+      completed.push_back(column);
     return completed;
   }
 
@@ -235,11 +238,16 @@ class DiploidSearch {
       classes.take(static_cast<std::size_t>(column));
       untaken[static_cast<std::size_t>(column)] = 0;
     }
+    std::vector<char> gains(untaken.size(), 0);
+    const std::size_t parts = std::min(untaken.size(), 4 * threads_);
+    forEachPart(threads_, parts, [&](std::size_t part) {
+      const Range range = partOf(untaken.size(), parts, part);
+      for (std::size_t c = range.begin; c < range.end; ++c)
+        gains[c] = untaken[c] != 0 && classes.gain(c) > 0 ? 1 : 0;
+    });
     std::vector<std::size_t> gaining;
-    for (int column = 0; column < problem_.length; ++column) {
-      const auto c = static_cast<std::size_t>(column);
-      if (untaken[c] != 0 && classes.gain(c) > 0) gaining.push_back(c);
-    }
+    for (std::size_t c = 0; c < gains.size(); ++c)
+      if (gains[c] != 0) gaining.push_back(c);
     std::size_t added = 0;
     if (anyOpen != nullptr) *anyOpen = !gaining.empty();
     if (gaining.empty()) return 0;
@@ -257,6 +265,7 @@ class DiploidSearch {
 
   const CoverProblem& problem_;
   const std::vector<Diplotype>& diplotypes_;
+  std::size_t threads_;
   std::vector<char> usable_;
   std::vector<char> programColumn_;       // column -> 1 when the program may use it
   std::vector<std::vector<int>> copyOf_;  // column -> the kept copies of its pattern
@@ -281,11 +290,12 @@ Selection diploidMinimalCover(const SelectionProblem& selectionProblem,
                          std::chrono::duration<double>(std::max(timeLimitSeconds, 0.0)));
   const CoverProblem problem = makeCoverProblem(selectionProblem);
   DiplotypeClasses classes = startClasses(problem, diplotypes);
-  std::vector<int> best = extendDiploidGreedily(problem, classes, usableColumns(problem));
+  const std::size_t threads = std::max<std::size_t>(1, selectionProblem.threads);
+  std::vector<int> best = extendDiploidGreedily(problem, classes, usableColumns(problem), threads);
   bool optimal = true;
   double bound = 0;
   if (!best.empty()) {
-    DiploidSearch search(problem, diplotypes, deadline, progress);
+    DiploidSearch search(problem, diplotypes, threads, deadline, progress);
     search.run(best);
     optimal = search.optimal();
     bound = search.bound();

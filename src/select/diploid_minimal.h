@@ -22,8 +22,10 @@ namespace tagsnp {
 // CBC. The minimum is proven when an answer meets every demand and is
 // proven for its rows; when the time limit or the nonzero budget runs out
 // first, the best cover found is returned with optimal = false and the best
-// lower bound. Report order: the ranking order. Throws Error when the
-// problem is malformed or CBC is needed and cannot be loaded.
+// lower bound. Gains run on problem.threads threads; the answer is the same
+// for any number unless the time limit cuts the search short. Report
+// order: the ranking order. Throws Error when the problem is malformed or
+// CBC is needed and cannot be loaded.
 inline constexpr std::size_t kDiploidAllRows = 4000;
 inline constexpr std::size_t kDiploidNonzeros = 500'000;          // K > 1, solved by CBC
 inline constexpr std::size_t kDiploidSearchNonzeros = 5'000'000;  // K = 1, by search

@@ -1,8 +1,10 @@
 // The diploid covers against the oracles: the genotype rule, the classes
-// and their links under masks, a hand-worked panel, random panels for the
-// greedy, the minimum and the figures.
+// (flat and as blocks of types) and their links under masks, a hand-worked
+// panel, random panels for the greedy on any number of threads, the minimum
+// and the figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +79,118 @@ TEST(DiplotypeClassesTest, OpenPairsAndGainsMatchCountingEveryPair) {
   }
 }
 
+// `types` random types over `alleles`, each allele masked with the given
+// percent chance: large enough that the classes of every diplotype stay
+// blocks of types for several columns.
+OwnedProblem maskedPanel(std::mt19937& random, int types, int length, const std::string& alleles,
+                         unsigned maskPercent) {
+  OwnedProblem panel;
+  for (int t = 0; t < types; ++t) {
+    std::string haplotype;
+    for (int c = 0; c < length; ++c)
+      haplotype += random() % 100 < maskPercent ? '-' : alleles[random() % alleles.size()];
+    panel.haplotypes.push_back(haplotype);
+  }
+  panel.ranking = identityRanking(length);
+  return panel;
+}
+
+// The classes of every diplotype in order are also held as blocks of types;
+// the same diplotypes in another order are not. Both must give every gain
+// and open pair as counting every pair does, column after column taken.
+TEST(DiplotypeClassesTest, BlocksAndFlatClassesGiveTheGainsOfCountingEveryPair) {
+  struct Case {
+    int types;
+    int length;
+    std::string alleles;
+    unsigned maskPercent;
+    int minSeparation;
+    bool countEveryPair;  // also against the oracle (slow beyond 30 types)
+  };
+  const std::vector<Case> cases{
+      {20, 12, "AC", 0, 1, true},    // no mask: no links
+      {20, 12, "AC", 8, 1, true},    // masks: links between classes
+      {18, 10, "ACG", 10, 2, true},  // three alleles: blocks split nine ways
+      {16, 10, "AC", 5, 3, true},    // K = 3: siblings linked until told apart thrice
+      {60, 24, "AC", 2, 1, false},   // blocks for many columns
+      {45, 20, "ACGT", 3, 2, false},
+  };
+  std::mt19937 random(41);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.types) + " types, alleles " + c.alleles + ", mask " +
+                 std::to_string(c.maskPercent) + "%, K " + std::to_string(c.minSeparation));
+    OwnedProblem panel = maskedPanel(random, c.types, c.length, c.alleles, c.maskPercent);
+    panel.minSeparation = c.minSeparation;
+    const SelectionProblem problem = panel.problem();
+    const CoverProblem cover = makeCoverProblem(problem);
+    const std::vector<Diplotype> inOrder = allDiplotypes(c.types);
+    std::vector<Diplotype> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    DiplotypeClasses blocks(cover.columns, inOrder, c.minSeparation);
+    DiplotypeClasses flat(cover.columns, shuffled, c.minSeparation);
+    const std::vector<DiplotypePairFacts> facts =
+        c.countEveryPair ? diplotypePairFacts(panel, inOrder) : std::vector<DiplotypePairFacts>{};
+    std::vector<int> taken;
+    std::vector<int> order = panel.ranking;
+    std::shuffle(order.begin(), order.end(), random);
+    for (int next : order) {
+      SCOPED_TRACE("after " + std::to_string(taken.size()) + " columns");
+      ASSERT_EQ(blocks.openPairs(), flat.openPairs());
+      for (int column = 0; column < panel.length(); ++column) {
+        const auto col = static_cast<std::size_t>(column);
+        const std::uint64_t gain = blocks.gain(col);
+        ASSERT_EQ(gain, flat.gain(col)) << "column " << column;
+        if (!c.countEveryPair) continue;
+        std::uint64_t expected = 0;
+        for (const DiplotypePairFacts& fact : facts)
+          if (hits(panel, fact, taken) < c.minSeparation &&
+              genotypeApart(panel, fact.x, fact.y, column))
+            ++expected;
+        ASSERT_EQ(gain, expected) << "column " << column;
+      }
+      if (blocks.openPairs() == 0) break;
+      blocks.take(static_cast<std::size_t>(next));
+      flat.take(static_cast<std::size_t>(next));
+      taken.push_back(next);
+    }
+  }
+}
+
+// Past 32,768 types the members no longer fit one word each: a few listed
+// diplotypes of far-apart types must still gain as counting every pair does.
+TEST(DiplotypeClassesTest, GainsHoldForDiplotypesOfVeryManyTypes) {
+  std::mt19937 random(43);
+  const int types = 40'000;
+  OwnedProblem panel = maskedPanel(random, types, 8, "AC", 10);
+  std::vector<Diplotype> list;
+  for (int i = 0; i < 40; ++i) {
+    const int a = static_cast<int>(random() % types);
+    const int b = static_cast<int>(random() % types);
+    list.push_back({std::min(a, b), std::max(a, b)});
+  }
+  std::sort(list.begin(), list.end(), [](Diplotype x, Diplotype y) {
+    return std::pair(x.first, x.second) < std::pair(y.first, y.second);
+  });
+  list.erase(std::unique(list.begin(), list.end()), list.end());
+  const SelectionProblem problem = panel.problem();
+  const CoverProblem cover = makeCoverProblem(problem);
+  DiplotypeClasses classes(cover.columns, list, 1);
+  const std::vector<DiplotypePairFacts> facts = diplotypePairFacts(panel, list);
+  std::vector<int> taken;
+  for (int next = 0; next < panel.length(); ++next) {
+    for (int column = 0; column < panel.length(); ++column) {
+      std::uint64_t expected = 0;
+      for (const DiplotypePairFacts& fact : facts)
+        if (hits(panel, fact, taken) == 0 && genotypeApart(panel, fact.x, fact.y, column))
+          ++expected;
+      ASSERT_EQ(classes.gain(static_cast<std::size_t>(column)), expected)
+          << taken.size() << " taken, column " << column;
+    }
+    classes.take(static_cast<std::size_t>(next));
+    taken.push_back(next);
+  }
+}
+
 // Types 1 AAA, 2 CCA, 3 ACC, 4 CAA: columns 0 and 1 tell every pair of types
 // apart, but 1/2 and 3/4 both read A/C, A/C there; only column 2 (A/A
 // against C/A) tells them apart.
@@ -136,6 +250,50 @@ TEST(RandomPanels, DiploidGreedyMatchesTheOracleAndMeetsEveryDemand) {
     EXPECT_TRUE(meetsDiploidDemands(panel, list, greedy.columns));
     expectHonoursLists(panel, greedy.columns);
     expectDiploidCounts(panel, list, greedy);
+  }
+}
+
+// The gains run at once on several threads: the tags and figures must not
+// depend on how many.
+TEST(RandomPanels, DiploidCoversAreTheSameOnAnyNumberOfThreads) {
+  std::mt19937 random(31);
+  std::vector<OwnedProblem> panels;
+  for (int round = 0; round < 40; ++round) panels.push_back(randomPanel(random, 9, 14));
+  for (int k = 1; k <= 3; ++k) {
+    OwnedProblem founders = founderPanel(40, 60, 7 + static_cast<unsigned>(k));
+    founders.minSeparation = k;
+    founders.include = {3, 17};
+    founders.exclude = {5, 8, 21};
+    panels.push_back(founders);
+  }
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    const OwnedProblem& panel = panels[i];
+    SCOPED_TRACE("panel " + std::to_string(i));
+    const std::vector<Diplotype> list =
+        someDiplotypes(random, static_cast<int>(panel.haplotypes.size()));
+    const bool small = panel.haplotypes.size() <= 9;
+    Selection greedyOnOne;
+    Selection minimalOnOne;
+    for (std::size_t threads : {1, 2, 7}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      SelectionProblem problem = panel.problem();
+      problem.threads = threads;
+      const Selection greedy = diploidGreedyCover(problem, list);
+      const Selection minimal = small ? diploidMinimalCover(problem, list, 60.0) : Selection{};
+      if (threads == 1) {
+        greedyOnOne = greedy;
+        minimalOnOne = minimal;
+        if (small) {
+          EXPECT_EQ(greedy.columns, naiveDiploidGreedy(panel, list));
+        }
+        continue;
+      }
+      EXPECT_EQ(greedy.columns, greedyOnOne.columns);
+      EXPECT_EQ(greedy.pairsSeparated, greedyOnOne.pairsSeparated);
+      EXPECT_EQ(minimal.columns, minimalOnOne.columns);
+      EXPECT_EQ(minimal.optimal, minimalOnOne.optimal);
+      EXPECT_EQ(minimal.bound, minimalOnOne.bound);
+    }
   }
 }
 

@@ -33,14 +33,29 @@
 // Open pairs whose diplotypes no remaining column tells apart (inseparable,
 // or with fewer usable columns than K) simply stay open: they add to no
 // column's gain, so a cover is complete when no column gains anything.
+//
+// Gains. A column of at most two alleles (nearly every SNP) codes each type
+// 0, 1 or masked, and a diplotype's genotype is the sum of its two codes;
+// the three definite genotypes of a class are counted at once in one 64-bit
+// word per class, so a gain costs one pass over the active diplotypes
+// without a histogram. Other columns fall back to a histogram per class.
+// While the classes of all T(T+1)/2 diplotypes are few and large, they are
+// also kept as blocks of types (diplotype_blocks.h), whose gains read far
+// fewer entries; the blocks are dropped once they stop being cheaper.
+// gain() only reads the classes: threads may call it at once, each call
+// taking its scratch from a pool the classes keep.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "select/diplotype_blocks.h"
 #include "shared/bitsets.h"
 
 namespace tagsnp {
@@ -82,8 +97,9 @@ class DiplotypeClasses {
   const std::vector<Diplotype>& diplotypes() const { return diplotypes_; }
   // Pairs of diplotypes told apart by fewer than K columns taken.
   std::uint64_t openPairs() const;
-  // Open pairs that `column` tells apart.
-  std::uint64_t gain(std::size_t column);
+  // Open pairs that `column` tells apart. Safe to call from several threads
+  // at once (not at once with take).
+  std::uint64_t gain(std::size_t column) const;
   // Throws Error beyond kMaxLinks links.
   void take(std::size_t column);
   // Calls visit(pair) for open pairs until it returns false.
@@ -97,6 +113,37 @@ class DiplotypeClasses {
     int y;
     int separations;  // columns taken that tell the two classes apart
   };
+  // What one gain needs besides the classes; reused from call to call.
+  struct GainScratch {
+    std::vector<std::uint8_t> typeCode;    // type -> allele code at the column
+    std::vector<std::uint32_t> counts;     // class x definite genotype
+    std::vector<std::uint64_t> classSums;  // running genotype counters at class ends
+    std::vector<int> typeAllele;           // as typeAllele_, for other columns
+    std::vector<int> slotOf;               // as slotOf_
+  };
+  // Scratch handed to concurrent gains; a copy of the classes starts empty.
+  class ScratchPool {
+   public:
+    ScratchPool() = default;
+    ScratchPool(const ScratchPool&) {}
+    ScratchPool& operator=(const ScratchPool&) { return *this; }
+    std::unique_ptr<GainScratch> acquire();
+    void release(std::unique_ptr<GainScratch> scratch);
+
+   private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<GainScratch>> free_;
+  };
+  // Gains at a column of at most two alleles, and at any other.
+  std::uint64_t biallelicGain(std::string_view typeAlleles, GainScratch& scratch) const;
+  std::uint64_t histogramGain(std::string_view typeAlleles, GainScratch& scratch) const;
+  // Runs of consecutive classes not held as blocks: [first, end).
+  struct FlatRun {
+    std::size_t first;
+    std::size_t end;
+  };
+  // Finds the flat runs and the last member of each class.
+  void indexClasses();
   // Genotype slot of every active diplotype at `column`, in member order;
   // slots 0 … genotypes_-1 are definite, genotypes_ is "masked".
   void loadGenotypes(std::size_t column);
@@ -115,6 +162,14 @@ class DiplotypeClasses {
   std::vector<int> slot_;        // member position → genotype slot
   int genotypes_ = 0;
   std::vector<std::uint32_t> histogram_;  // class × (genotypes_ + 1)
+  int alleles_ = 0;                       // definite alleles at the column loaded
+  std::optional<DiplotypeBlocks> blocks_;
+  std::vector<FlatRun> flatRuns_;
+  // Member position -> 1 when its class ends there; or, up to 32,768 types,
+  // both types and that bit of each member in one word.
+  std::vector<std::uint8_t> lastInClass_;
+  std::vector<std::uint32_t> packedMembers_;
+  mutable ScratchPool scratch_;
 };
 
 template <class Visit>

@@ -1,6 +1,7 @@
 // The greedy set multicover.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace tagsnp {
 // Throws Error when the problem is malformed (see makeCoverProblem).
 Selection greedyCover(const SelectionProblem& problem);
 
+// The same cover, with a say in how gains are counted: with a minimum
+// separation of 1, from cells of types (greedy_cells.h) until one gain would
+// visit more than `cellCostLimit` types, then from the pair matrix; with a
+// larger one, from the pair matrix throughout. The columns and figures are
+// the same for any limit; greedyCover takes automaticCellCostLimit.
+Selection greedyCover(const SelectionProblem& problem, std::size_t cellCostLimit);
+std::size_t automaticCellCostLimit(int types);
+
 // Meets every open demand of `state` greedily from the `usable` columns;
 // returns the columns in the order taken. With `weights` (one per column,
 // positive), a column's gain is scaled by its weight, for randomised restarts.
@@ -27,5 +36,11 @@ std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
                                 const std::vector<char>& usable,
                                 const std::vector<double>& weights = {}, std::size_t threads = 1,
                                 const std::function<bool()>& giveUp = {});
+// extendGreedily with the say of greedyCover's `cellCostLimit`; the cells are
+// used when the state opensByTakenColumns.
+std::vector<int> extendGreedily(const CoverProblem& problem, CoverState& state,
+                                const std::vector<char>& usable, const std::vector<double>& weights,
+                                std::size_t threads, const std::function<bool()>& giveUp,
+                                std::size_t cellCostLimit);
 
 }  // namespace tagsnp

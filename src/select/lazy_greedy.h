@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <queue>
 #include <type_traits>
 #include <vector>
@@ -25,10 +26,13 @@ namespace tagsnp {
 // with threads > 1 the copies must be safe to call at once. Which column is
 // taken does not depend on how many gains are recomputed at once: the
 // recomputed gains are exact, and the order of the queue is total (the
-// rank positions differ).
+// rank positions differ). `batchSize`, when given, says before each batch
+// how many stale heads to recompute at most (at least one is): cheap gains
+// want large batches, so that the threads are not woken for a few each.
 template <class GainOf, class Take, class Done>
 std::vector<int> takeLazily(const CoverProblem& problem, const std::vector<char>& usable,
-                            GainOf gainOf, Take take, Done done, std::size_t threads = 1) {
+                            GainOf gainOf, Take take, Done done, std::size_t threads = 1,
+                            const std::function<std::size_t()>& batchSize = {}) {
   using Gain = std::decay_t<std::invoke_result_t<GainOf&, int>>;
   struct Candidate {
     Gain gain;
@@ -61,7 +65,7 @@ std::vector<int> takeLazily(const CoverProblem& problem, const std::vector<char>
   std::priority_queue<Candidate, std::vector<Candidate>, decltype(worse)> queue(worse);
   for (const Candidate& candidate : batch)
     if (candidate.gain > 0) queue.push(candidate);
-  const std::size_t batchSize = threads > 1 ? 4 * threads : 1;
+  const std::size_t defaultBatch = threads > 1 ? 4 * threads : 1;
   while (!queue.empty() && !done()) {
     if (queue.top().takenWhenComputed == taken.size()) {
       const int column = queue.top().column;
@@ -71,8 +75,8 @@ std::vector<int> takeLazily(const CoverProblem& problem, const std::vector<char>
       continue;
     }
     batch.clear();
-    while (batch.size() < batchSize && !queue.empty() &&
-           queue.top().takenWhenComputed != taken.size()) {
+    const std::size_t most = batchSize ? std::max<std::size_t>(1, batchSize()) : defaultBatch;
+    while (batch.size() < most && !queue.empty() && queue.top().takenWhenComputed != taken.size()) {
       batch.push_back(queue.top());
       queue.pop();
     }

@@ -9,6 +9,7 @@
 #include "select/typing_forward.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/parallel.h"
 
 namespace tagsnp {
 
@@ -102,6 +103,9 @@ Selection chooseTags(const MethodOptions& options, RunTables& tables) {
   settings.threads = options.threads;
   settings.seed = options.seed;
   settings.progress = options.progress;
+  // The diploid gains run on every CPU unless --threads says otherwise.
+  if (options.diploid)
+    problem.threads = threadsFor(static_cast<std::size_t>(std::max(0, options.threads)));
   Selection selection;
   if (options.diploid && options.method == Method::kGreedy)
     selection = diploidGreedyCover(problem, diplotypesOf(options, tables));

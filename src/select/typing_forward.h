@@ -31,7 +31,7 @@ struct TypingForwardSettings {
   double minGain = 1e-3;     // stop when no column raises J by more than this
   std::vector<int> include;  // columns taken first, in this order, whatever their gain
   std::vector<int> exclude;  // columns never taken
-  std::size_t threads = 1;   // columns are scored on this many threads (0: every core);
+  std::size_t threads = 1;   // columns are scored on this many threads (0: every CPU the process may use);
                              // the result is the same for any count
 };
 

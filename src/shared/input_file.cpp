@@ -252,6 +252,17 @@ void refuseToReplaceInputs(const std::vector<std::string>& outputs,
     for (const auto& output : outputs) refuseToReplaceInput(output, {}, {input});
 }
 
+void releaseMappedPages(const InputFile& file, std::size_t begin, std::size_t end) {
+  if (!file.mapping || begin >= end) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto base = reinterpret_cast<std::uintptr_t>(file.mapping->address);
+  const std::uintptr_t from = (base + begin + page - 1) & ~(page - 1);
+  const std::uintptr_t to =
+      end >= file.mapping->size ? base + file.mapping->size : (base + end) & ~(page - 1);
+  // The mapping is private and never written, so its pages are the file's.
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void inflateIfCompressed(InputFile& file) {
   std::string_view text = file.text();
   if (!looksCompressed(text)) return;

@@ -73,6 +73,13 @@ void refuseToReplaceInput(const std::string& output, const std::vector<const Inp
 void refuseToReplaceInputs(const std::vector<std::string>& outputs,
                            const std::vector<std::string>& inputs);
 
+// Lets the kernel drop this process's mapping of the pages lying wholly in
+// [begin, end) of a mapped file's text, so that a text read once and seldom
+// again does not stay counted in the process's memory: the pages stay in
+// the page cache and are mapped again when read. Nothing for a text that
+// was read rather than mapped.
+void releaseMappedPages(const InputFile& file, std::size_t begin, std::size_t end);
+
 // Replaces a gzip or bgzip file's text by its inflated content.
 void inflateIfCompressed(InputFile& file);
 

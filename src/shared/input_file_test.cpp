@@ -30,6 +30,30 @@ TEST(LoadFile, ReadsWholeFilesAndRefusesDirectories) {
   std::filesystem::remove_all(dir);
 }
 
+// Released pages of a mapped file read back as they were; a text that was
+// read, not mapped, is left alone.
+TEST(ReleaseMappedPages, TheTextReadsTheSameAfterwards) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tagsnp-release-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string text;
+  for (int i = 0; text.size() < (3u << 20); ++i) text += "rs" + std::to_string(i) + "\n";
+  std::ofstream((dir / "names").string()) << text;
+  std::string reason;
+  const auto mapped = loadFile((dir / "names").string(), reason);
+  ASSERT_TRUE(mapped && mapped->mapping) << reason;
+  ASSERT_EQ(mapped->text(), text);
+  releaseMappedPages(*mapped, 5000, 2000000);
+  EXPECT_EQ(mapped->text(), text);
+  releaseMappedPages(*mapped, 0, text.size());
+  EXPECT_EQ(mapped->text(), text);
+  InputFile read{"read", std::vector<char>(text.begin(), text.end()), {}};
+  releaseMappedPages(read, 0, text.size());
+  EXPECT_EQ(read.text(), text);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(LoadFile, TellsAFifoWithoutAWriterFromAPipeWhoseWriterHasFinished) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tagsnp-fifo-" + std::to_string(::getpid()));

@@ -1,7 +1,10 @@
 #include "shared/tool_main.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -9,6 +12,41 @@
 
 namespace tagsnp {
 namespace {
+
+// The tool's name and out-of-memory text for the terminate handler; set
+// once, before the run, from string literals. Before that (while static
+// objects are made) the name is the one the program was started by.
+std::string_view terminatingProgram;
+std::string_view terminatingOutOfMemory = "out of memory";
+
+// When memory is so short that even the exception for it cannot be made,
+// the runtime ends the process through std::terminate with no exception
+// active. That is a run out of memory, reported as such with status 1;
+// any other way into terminate is a fault, and aborts.
+[[noreturn]] void onTerminate() {
+  if (!std::current_exception()) {
+    void* probe = std::malloc(64 << 10);
+    if (probe == nullptr) {
+      // Written in pieces: there is no memory to join them in.
+      const std::string_view program =
+          terminatingProgram.empty() ? std::string_view(program_invocation_short_name)
+                                     : terminatingProgram;
+      for (const std::string_view piece :
+           {program, std::string_view(": error: "), terminatingOutOfMemory,
+            std::string_view("\n")})
+        if (::write(STDERR_FILENO, piece.data(), piece.size()) < 0) break;
+      ::_exit(1);
+    }
+    std::free(probe);
+  }
+  std::abort();
+}
+
+// Installed before any other static object of the tool is made: those
+// (the command-line library's among them) allocate, and can meet the limit.
+__attribute__((constructor(101))) void installTerminateHandler() {
+  std::set_terminate(onTerminate);
+}
 
 void printOutOfMemory(std::string_view program, std::string_view outOfMemory,
                       const std::function<void()>& onOutOfMemory) {
@@ -44,6 +82,8 @@ int toolMain(std::string_view program, const std::function<ExitStatus()>& run,
   // is reported, its temporaries removed, instead of the signal ending the
   // run with them left.
   ::signal(SIGXFSZ, SIG_IGN);
+  terminatingProgram = program;
+  terminatingOutOfMemory = outOfMemory;
   return exitCode(closeStandardOutput(program, runCaught(program, run, outOfMemory, onOutOfMemory)));
 }
 

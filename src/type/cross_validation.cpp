@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <unordered_map>
 
 #include "io.h"
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/parallel.h"
 #include "shared/text_fields.h"
 #include "type/panel_model.h"
 #include "type/posterior.h"
@@ -139,17 +141,6 @@ PosteriorOutcome outcomeOf(const PosteriorModel& model, const PosteriorCall& cal
   return outcome;
 }
 
-// The rows of the folds other than the held-out units', in panel order.
-PeopleTable trainingRowsOf(const PeopleTable& rows, const std::vector<Unit>& heldOut) {
-  std::vector<char> held(rows.size(), 0);
-  for (const Unit& unit : heldOut)
-    for (std::size_t r : unit) held[r] = 1;
-  PeopleTable training;
-  for (std::size_t r = 0; r < rows.size(); ++r)
-    if (!held[r]) training.push_back(rows[r]);
-  return training;
-}
-
 struct TrainedFold {
   std::vector<int> tags;
   TypeModel model;
@@ -158,11 +149,11 @@ struct TrainedFold {
 
 // Tags and consensus from the training rows, as tagsnp makes them.
 TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
-                  const CvSettings& settings) {
+                  const CvSettings& settings, std::size_t threads) {
   RunTables tables;
   MethodOptions selection = settings.selection;
   tables.keepEveryRow = selection.method == Method::kTyping;
-  tables.threads = settings.threads;
+  tables.threads = threads;
   // A curve over sizes takes one forward run per fold up to the largest.
   if (selection.method == Method::kTyping && !settings.sizes.empty() && selection.maxTags == 0)
     selection.maxTags = settings.sizes.back();
@@ -208,35 +199,26 @@ std::vector<Genotype> genotypesOf(const PersonRecord& first, const PersonRecord&
   return genotypes;
 }
 
-}  // namespace
-
-std::int64_t nearestNeighbourCall(std::string_view haplotype,
-                                  const std::vector<const PersonRecord*>& training) {
-  haplotype = withoutCarriageReturn(haplotype);
-  std::vector<std::pair<std::size_t, std::size_t>> byDistance;  // distance, row
-  byDistance.reserve(training.size());
-  for (std::size_t r = 0; r < training.size(); ++r) {
-    const std::string_view other = training[r]->haplotype;
-    const std::size_t length = std::min(haplotype.size(), other.size());
-    byDistance.push_back({countTellingApart(haplotype, other, 0, length), r});
-  }
-  const std::size_t polled = std::min(kNeighbours, byDistance.size());
-  std::partial_sort(byDistance.begin(), byDistance.begin() + static_cast<std::ptrdiff_t>(polled),
-                    byDistance.end());
-  std::int64_t best = 0;
-  std::size_t bestVotes = 0;
-  for (std::size_t i = 0; i < polled; ++i) {
-    const std::int64_t key = training[byDistance[i].second]->typeKey;
-    std::size_t votes = 0;
-    for (std::size_t j = 0; j < polled; ++j)
-      votes += training[byDistance[j].second]->typeKey == key;
-    if (votes > bestVotes) {
-      best = key;
-      bestVotes = votes;
-    }
-  }
-  return best;
+// Runs each(i) for every i in [0, count) on up to `threads` threads, in
+// chunks small enough to balance the load.
+void forEachIndex(std::size_t threads, std::size_t count,
+                  const std::function<void(std::size_t)>& each) {
+  const std::size_t parts = std::min(count, threads * 8);
+  forEachPart(threads, parts, [&](std::size_t part) {
+    const Range range = partOf(count, parts, part);
+    for (std::size_t i = range.begin; i < range.end; ++i) each(i);
+  });
 }
+
+// The alleles of a panel row at the tags.
+std::string allelesAt(const PersonRecord& row, const std::vector<int>& tags) {
+  std::string alleles;
+  alleles.reserve(tags.size());
+  for (int tag : tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
+  return alleles;
+}
+
+}  // namespace
 
 CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigin>& origins,
                        const InputFile& names, const CvSettings& settings) {
@@ -246,37 +228,67 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
                 (origins.empty() ? "haplotypes" : "people") + " as folds; the panel has " +
                 std::to_string(units.size()));
   const std::vector<int> foldOf = assignFolds(rows, units, settings.folds, settings.seed);
+  const auto folds = static_cast<std::size_t>(settings.folds);
+  const std::size_t threads = threadsFor(settings.threads);
+  std::vector<std::vector<Unit>> heldOut(folds);
+  for (std::size_t u = 0; u < units.size(); ++u)
+    heldOut[static_cast<std::size_t>(foldOf[u])].push_back(units[u]);
+  std::vector<std::size_t> foldOfRow(rows.size());
+  for (std::size_t f = 0; f < folds; ++f)
+    for (const Unit& unit : heldOut[f])
+      for (std::size_t r : unit) foldOfRow[r] = f;
+  std::vector<PeopleTable> trainingRows(folds);
+  std::vector<std::vector<std::size_t>> trainingIndex(folds);  // panel rows, ascending
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t f = 0; f < folds; ++f)
+      if (foldOfRow[r] != f) {
+        trainingRows[f].push_back(rows[r]);
+        trainingIndex[f].push_back(r);
+      }
+
+  // Every fold's tags and consensus: the folds side by side, each on its
+  // share of the threads (one at a time for the minimal cover, whose
+  // solver runs under a time limit).
+  const std::size_t sideBySide =
+      settings.selection.method == Method::kMinimal ? 1 : std::min(threads, folds);
+  const std::size_t threadsPerFold = std::max<std::size_t>(1, threads / sideBySide);
+  std::vector<TrainedFold> trained(folds);
+  forEachPart(sideBySide, folds, [&](std::size_t f) {
+    trained[f] = train(trainingRows[f], names, settings, threadsPerFold);
+  });
+
+  // The ceiling's call of every held-out row, against its fold's training rows.
+  const NeighbourPanel panel(rows);
+  std::vector<NeighbourSearch> searches;
+  searches.reserve(folds);
+  for (std::size_t f = 0; f < folds; ++f) searches.emplace_back(panel, trainingIndex[f]);
+  std::vector<std::int64_t> ceilingOf(rows.size());
+  forEachIndex(threads, rows.size(),
+               [&](std::size_t r) { ceilingOf[r] = searches[foldOfRow[r]].call(r); });
+
   CvResult result;
   result.realPeople = !origins.empty();
-  for (int fold = 0; fold < settings.folds; ++fold) {
-    std::vector<Unit> heldOut;
-    for (std::size_t u = 0; u < units.size(); ++u)
-      if (foldOf[u] == fold) heldOut.push_back(units[u]);
-    const PeopleTable trainingRows = trainingRowsOf(rows, heldOut);
-    const TrainedFold trained = train(trainingRows, names, settings);
-    std::vector<const PersonRecord*> training;
-    for (const PersonRecord& row : trainingRows) training.push_back(&row);
+  for (std::size_t f = 0; f < folds; ++f) {
+    const TrainedFold& fold = trained[f];
     std::unordered_map<std::int64_t, std::size_t> trainingCount;
-    for (const PersonRecord& row : trainingRows) ++trainingCount[row.typeKey];
+    for (const PersonRecord& row : trainingRows[f]) ++trainingCount[row.typeKey];
 
     FoldFigures figures;
-    figures.training = trainingRows.size();
-    figures.keptTypes = trained.model.keys.size();
-    figures.singletonTypes = trained.singletonTypes;
-    figures.tags = trained.tags.size();
-    std::unordered_map<std::size_t, std::int64_t> ceilingOf;  // row -> nearest-neighbour call
+    figures.training = trainingRows[f].size();
+    figures.keptTypes = fold.model.keys.size();
+    figures.singletonTypes = fold.singletonTypes;
+    figures.tags = fold.tags.size();
     std::vector<std::size_t> heldOutRows;
-    for (const Unit& unit : heldOut)
+    for (const Unit& unit : heldOut[f])
       for (std::size_t r : unit) {
         heldOutRows.push_back(r);
-        const PersonRecord& row = rows[r];
         ++figures.heldOut;
-        const auto seen = trainingCount.find(row.typeKey);
+        const auto seen = trainingCount.find(rows[r].typeKey);
         figures.heldOutOfAbsentTypes += seen == trainingCount.end();
         figures.heldOutOfSingletonTypes += seen != trainingCount.end() && seen->second == 1;
-        ceilingOf[r] = nearestNeighbourCall(row.haplotype, training);
       }
-    const auto people = heldOutPeople(heldOut, result.realPeople, settings.seed, fold);
+    const auto people = heldOutPeople(heldOut[f], result.realPeople, settings.seed,
+                                      static_cast<int>(f));
     const auto truthOf = [&](std::size_t first, std::size_t second) {
       std::vector<std::int64_t> truth = {rows[first].typeKey, rows[second].typeKey};
       std::sort(truth.begin(), truth.end());
@@ -288,22 +300,29 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
       return ceiling;
     };
     if (!settings.posterior) {
-      for (std::size_t r : heldOutRows) {
-        const PersonRecord& row = rows[r];
-        std::string alleles;
-        for (int tag : trained.tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
-        const TypingCall call = typeHaplotype(trained.model, alleles, settings.maxMismatch);
-        tallyTypes(trained.model, call, {row.typeKey}, {ceilingOf[r]}, result.haplotypeTypes);
-        result.haplotypes.add(trained.model, call, {row.typeKey}, ceilingOf[r] == row.typeKey);
+      std::vector<TypingCall> calls(heldOutRows.size());
+      forEachIndex(threads, heldOutRows.size(), [&](std::size_t i) {
+        calls[i] = typeHaplotype(fold.model, allelesAt(rows[heldOutRows[i]], fold.tags),
+                                 settings.maxMismatch);
+      });
+      for (std::size_t i = 0; i < heldOutRows.size(); ++i) {
+        const std::size_t r = heldOutRows[i];
+        const std::int64_t truth = rows[r].typeKey;
+        tallyTypes(fold.model, calls[i], {truth}, {ceilingOf[r]}, result.haplotypeTypes);
+        result.haplotypes.add(fold.model, calls[i], {truth}, ceilingOf[r] == truth);
       }
-      for (const auto& [first, second] : people) {
-        const TypingCall call =
-            typeDiploid(trained.model, genotypesOf(rows[first], rows[second], trained.tags),
-                        settings.maxMismatch);
+      std::vector<TypingCall> diploidCalls(people.size());
+      forEachIndex(threads, people.size(), [&](std::size_t p) {
+        const auto [first, second] = people[p];
+        diploidCalls[p] = typeDiploid(fold.model, genotypesOf(rows[first], rows[second], fold.tags),
+                                      settings.maxMismatch);
+      });
+      for (std::size_t p = 0; p < people.size(); ++p) {
+        const auto [first, second] = people[p];
         const auto truth = truthOf(first, second);
         const auto ceiling = ceilingPair(first, second);
-        tallyTypes(trained.model, call, truth, ceiling, result.diploidTypes);
-        result.diploids.add(trained.model, call, truth, ceiling == truth);
+        tallyTypes(fold.model, diploidCalls[p], truth, ceiling, result.diploidTypes);
+        result.diploids.add(fold.model, diploidCalls[p], truth, ceiling == truth);
       }
     } else {
       // The whole set, for the tallies, then each size of the curve.
@@ -313,18 +332,21 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
         for (std::size_t size : settings.sizes) result.sizes.push_back({size, 0, {}, {}});
       for (std::size_t i = 0; i < sizes.size(); ++i) {
         const std::size_t count =
-            sizes[i] == 0 ? trained.tags.size() : std::min(sizes[i], trained.tags.size());
-        const std::vector<int> tags(trained.tags.begin(),
-                                    trained.tags.begin() + static_cast<std::ptrdiff_t>(count));
+            sizes[i] == 0 ? fold.tags.size() : std::min(sizes[i], fold.tags.size());
+        const std::vector<int> tags(fold.tags.begin(),
+                                    fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
         const PosteriorModel model =
-            posteriorModelOf(trainingRows, tags, settings.selection.errorRate);
+            posteriorModelOf(trainingRows[f], tags, settings.selection.errorRate, threads);
         SizeOutcomes& outcomes = i == 0 ? result.whole : result.sizes[i - 1];
         outcomes.tagsSum += count;
-        for (std::size_t r : heldOutRows) {
+        std::vector<PosteriorCall> calls(heldOutRows.size());
+        forEachIndex(threads, heldOutRows.size(), [&](std::size_t h) {
+          calls[h] = posteriorHaplotype(model, allelesAt(rows[heldOutRows[h]], tags));
+        });
+        for (std::size_t h = 0; h < heldOutRows.size(); ++h) {
+          const std::size_t r = heldOutRows[h];
           const PersonRecord& row = rows[r];
-          std::string alleles;
-          for (int tag : tags) alleles += row.haplotype[static_cast<std::size_t>(tag)];
-          const PosteriorCall call = posteriorHaplotype(model, alleles);
+          const PosteriorCall& call = calls[h];
           outcomes.haplotypes.push_back(outcomeOf(model, call, {row.typeKey}));
           if (i > 0) continue;
           const bool made = call.status(settings.minPosterior) == PosteriorStatus::kCalled;
@@ -333,21 +355,25 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
           tallyPosterior(model, call, settings.minPosterior, {row.typeKey},
                          ceilingOf[r] == row.typeKey, result.haplotypes);
         }
-        std::vector<std::vector<Genotype>> genotypes;
-        for (const auto& [first, second] : people)
-          genotypes.push_back(genotypesOf(rows[first], rows[second], tags));
-        const std::vector<PosteriorCall> calls =
-            posteriorDiploids(model, genotypes, settings.threads);
+        std::vector<std::vector<Genotype>> genotypes(people.size());
+        forEachIndex(threads, people.size(), [&](std::size_t p) {
+          genotypes[p] = genotypesOf(rows[people[p].first], rows[people[p].second], tags);
+        });
+        // Only the best-ranked candidate is counted.
+        const std::vector<PosteriorCall> diploidCalls =
+            posteriorDiploids(model, genotypes, threads, 1);
         for (std::size_t p = 0; p < people.size(); ++p) {
           const auto [first, second] = people[p];
           const auto truth = truthOf(first, second);
-          outcomes.people.push_back(outcomeOf(model, calls[p], truth));
+          outcomes.people.push_back(outcomeOf(model, diploidCalls[p], truth));
           if (i > 0) continue;
           const auto ceiling = ceilingPair(first, second);
-          const bool made = calls[p].status(settings.minPosterior) == PosteriorStatus::kCalled;
-          tallyTypes(made ? keysOf(model, calls[p].ranked.front()) : std::vector<std::int64_t>{},
+          const bool made =
+              diploidCalls[p].status(settings.minPosterior) == PosteriorStatus::kCalled;
+          tallyTypes(made ? keysOf(model, diploidCalls[p].ranked.front())
+                          : std::vector<std::int64_t>{},
                      truth, ceiling, result.diploidTypes);
-          tallyPosterior(model, calls[p], settings.minPosterior, truth, ceiling == truth,
+          tallyPosterior(model, diploidCalls[p], settings.minPosterior, truth, ceiling == truth,
                          result.diploids);
         }
       }

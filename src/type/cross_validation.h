@@ -14,6 +14,7 @@
 #include "records.h"
 #include "select/tag_choice.h"
 #include "shared/input_file.h"
+#include "type/ceiling.h"
 #include "type/samples_input.h"
 #include "type/typing.h"
 
@@ -81,21 +82,14 @@ struct CvResult {
   std::vector<SizeOutcomes> sizes;
 };
 
-// Number of training haplotypes the nearest-neighbour ceiling polls.
-inline constexpr std::size_t kNeighbours = 5;
-
 // `rows` are the panel's records in file order, `origins` one per row or
 // empty (then diploids are random pairs of held-out haplotypes). With the
 // posterior typer, the tallies count a call as unique when its status is
-// called. Throws Error when there are fewer units to fold (people, or
-// haplotypes) than folds.
+// called. The folds, the ceiling's searches and the typing run on
+// `settings.threads` threads; the result is the same for any number. Throws
+// Error when there are fewer units to fold (people, or haplotypes) than
+// folds.
 CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigin>& origins,
                        const InputFile& names, const CvSettings& settings);
-
-// The majority type key among the kNeighbours training haplotypes nearest
-// to `haplotype` by the number of columns where both are definite and
-// differ (ties to the lower row), a tie of votes to the type met first.
-std::int64_t nearestNeighbourCall(std::string_view haplotype,
-                                  const std::vector<const PersonRecord*>& training);
 
 }  // namespace tagsnp::type

@@ -4,16 +4,12 @@
 
 #include "type/posterior_report.h"
 
+#include "type/percent_text.h"
+
 namespace tagsnp::type {
 namespace {
 
-std::string percent(std::size_t part, std::size_t whole) {
-  if (whole == 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f",
-                100.0 * static_cast<double>(part) / static_cast<double>(whole));
-  return text;
-}
+std::string percent(std::size_t part, std::size_t whole) { return percentText(part, whole); }
 
 std::string outcomeRow(const char* name, std::size_t haplotypes, std::size_t diploids,
                        const CvResult& result) {

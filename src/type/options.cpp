@@ -103,6 +103,26 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                              "tags by name (phase ignored, missing calls allowed)")
                   ->check(nonEmptyPath())
                   ->type_name("FILE");
+  auto* variants =
+      app.add_option("--variants", options.variantsPath,
+                     "with --vcf: the panel's PREFIX.variants.tsv, which places each tag by "
+                     "CHROM, POS, REF and ALT, whatever the VCF's IDs (default: the one beside "
+                     "PREFIX.names.txt, when there is one)")
+          ->check(nonEmptyPath())
+          ->type_name("FILE");
+  auto* truth =
+      app.add_option("--truth", options.truthPath,
+                     "with --vcf: each sample's true pair of types, a panel's PREFIX.samples.tsv "
+                     "(its PREFIX.people.txt beside it, else PEOPLE, gives the types) or lines "
+                     "SAMPLE<TAB>A/B; adds the columns truth and correct to the table")
+          ->check(nonEmptyPath())
+          ->type_name("FILE");
+  auto* concordance =
+      app.add_option("--concordance", options.concordancePath,
+                     "with --truth: write the concordance, per sample, per allele copy and per "
+                     "type (sensitivity and PPV)")
+          ->check(nonEmptyPath())
+          ->type_name("FILE");
   std::string model = "posterior";
   auto* modelOption =
       app.add_option("--model", model,
@@ -163,7 +183,7 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                    ->type_name("FILE");
   std::string threads = "0";
   addThreadsOption(app, threads,
-                   "threads to choose tags and type with (default 0: every core); every "
+                   "threads to choose tags and type with (default 0: every CPU the process may use); every "
                    "output is the same for any N");
   app.add_flag("-q,--quiet", options.quiet, "print no warnings and no summary");
   app.set_version_flag("-V,--version", [] {
@@ -186,7 +206,9 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
         (void)modelOption;
         if (cv->count() > 0) {
           options.folds = std::stoi(folds);
-          if (tags->count() + haplotypes->count() + vcf->count() > 0)
+          if (tags->count() + haplotypes->count() + vcf->count() + variants->count() +
+                  truth->count() + concordance->count() >
+              0)
             throw CLI::ValidationError(
                 "--tags, --haplotypes and --vcf",
                 "type given samples; --cv chooses its own tags and types the "
@@ -209,6 +231,14 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
           if (haplotypes->count() + vcf->count() == 0)
             throw CLI::RequiredError("--haplotypes FILE or --vcf FILE is required",
                                      CLI::ExitCodes::RequiredError);
+          for (const CLI::Option* option : {variants, truth})
+            if (option->count() > 0 && vcf->count() == 0)
+              throw CLI::ValidationError(option->get_name(),
+                                         option == truth
+                                             ? "needs --vcf (a haplotype's label is its truth)"
+                                             : "needs --vcf");
+          if (concordance->count() > 0 && truth->count() == 0)
+            throw CLI::ValidationError("--concordance", "needs --truth FILE");
         }
         selection.finish(options.selection);
         options.includePath = selection.includePath;
@@ -218,10 +248,13 @@ std::variant<TypeOptions, ExitStatus> parseTypeOptions(int argc, const char* con
                                   {"--tags", options.tagsPath},
                                   {"--haplotypes", options.haplotypesPath},
                                   {"--vcf", options.vcfPath},
+                                  {"--variants", options.variantsPath},
+                                  {"--truth", options.truthPath},
                                   {"--include", options.includePath},
                                   {"--exclude", options.excludePath}},
                                  StandardStream::kInput);
         requireOneStandardStream({{"--output", options.outputPath},
+                                  {"--concordance", options.concordancePath},
                                   {"--curve", options.curvePath},
                                   {"--html", options.htmlPath}},
                                  StandardStream::kOutput);

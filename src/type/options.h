@@ -23,6 +23,13 @@ struct TypeOptions {
   std::string tagsPath;
   std::string haplotypesPath;
   std::string vcfPath;
+  // --vcf: the panel's variants table (default PREFIX.variants.tsv beside
+  // PREFIX.names.txt), which places each tag.
+  std::string variantsPath;
+  // Scoring: each sample's true pair of types, and where the concordance
+  // report goes.
+  std::string truthPath;
+  std::string concordancePath;
   // Cross-validation: K folds (0: type samples instead) and the selection.
   int folds = 0;
   std::uint64_t seed = 1;
@@ -39,7 +46,7 @@ struct TypeOptions {
   double minPosterior = 0.8;
   double minAgreement = 1.0;
   int maxMismatch = 0;
-  std::size_t threads = 0;  // 0: every core
+  std::size_t threads = 0;  // 0: every CPU the process may use
   bool quiet = false;
 };
 

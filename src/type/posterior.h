@@ -46,9 +46,11 @@ struct PosteriorModel {
 
 // The model of the panel `rows` (every type, singletons included) at the
 // columns `tags`. Labels are the first member's label text, or the number
-// where the text holds the table's separators ',' or '/'.
+// where the text holds the table's separators ',' or '/'. The panel's own
+// likelihoods (for the novelty threshold) are scored on up to `threads`
+// threads (0: every core); the model is the same for any number.
 PosteriorModel posteriorModelOf(std::span<const PersonRecord> rows, std::span<const int> tags,
-                                double errorRate);
+                                double errorRate, std::size_t threads = 1);
 
 // Replaces the labels of the types whose key the legend numbers
 // (legend[n - 1] names key n) with the legend's, unless it holds ',' or '/'.
@@ -84,10 +86,18 @@ PosteriorCall posteriorHaplotype(const PosteriorModel& model, std::string_view a
 PosteriorCall posteriorDiploid(const PosteriorModel& model, std::span<const Genotype> genotypes);
 
 // Every sample's call on up to `threads` threads (0: every core); samples
-// with the same genotype are scored once.
+// with the same genotype are scored once. Each call ranks the best `ranked`
+// candidates (1 to kRankedKept); where fewer are wanted, fewer pattern pairs
+// need scoring.
 std::vector<PosteriorCall> posteriorDiploids(const PosteriorModel& model,
                                              std::span<const std::vector<Genotype>> samples,
-                                             std::size_t threads);
+                                             std::size_t threads,
+                                             std::size_t ranked = kRankedKept);
+
+// A diploid sample's call with every pair of patterns scored, none skipped:
+// what posteriorDiploid gives, by the literal sum.
+PosteriorCall posteriorDiploidEveryPair(const PosteriorModel& model,
+                                        std::span<const Genotype> genotypes);
 
 // The sorted keys of a ranked type or pair.
 std::vector<std::int64_t> keysOf(const PosteriorModel& model, const RankedType& ranked);

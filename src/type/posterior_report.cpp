@@ -112,60 +112,57 @@ const char* statusName(PosteriorStatus status) {
   return "novel";
 }
 
+std::string posteriorHeader() { return "sample\tcall\tstatus\tposterior\tcandidates\tposteriors"; }
+
+std::string posteriorRow(const PosteriorModel& model, const std::string& sample,
+                         const PosteriorCall& call, double minPosterior) {
+  const PosteriorStatus status = call.status(minPosterior);
+  std::string candidates;
+  std::string posteriors;
+  for (const RankedType& ranked : call.ranked) {
+    const char* comma = candidates.empty() ? "" : ",";
+    candidates += comma + rankedField(model, ranked);
+    posteriors += comma + fixed(ranked.posterior, 4);
+  }
+  const bool none = call.ranked.empty();
+  return sample + "\t" +
+         (status == PosteriorStatus::kNovel || none ? "-" : rankedField(model, call.ranked.front())) +
+         "\t" + statusName(status) + "\t" + (none ? "-" : fixed(call.ranked.front().posterior, 4)) +
+         "\t" + (none ? "-" : candidates) + "\t" + (none ? "-" : posteriors);
+}
+
 std::string posteriorTable(const PosteriorModel& model, std::span<const std::string> samples,
                            std::span<const PosteriorCall> calls, double minPosterior) {
-  std::string text = "sample\tcall\tstatus\tposterior\tcandidates\tposteriors\n";
-  for (std::size_t s = 0; s < samples.size(); ++s) {
-    const PosteriorCall& call = calls[s];
-    const PosteriorStatus status = call.status(minPosterior);
-    std::string candidates;
-    std::string posteriors;
-    for (const RankedType& ranked : call.ranked) {
-      const char* comma = candidates.empty() ? "" : ",";
-      candidates += comma + rankedField(model, ranked);
-      posteriors += comma + fixed(ranked.posterior, 4);
-    }
-    const bool none = call.ranked.empty();
-    text += samples[s] + "\t" +
-            (status == PosteriorStatus::kNovel || none ? "-"
-                                                       : rankedField(model, call.ranked.front())) +
-            "\t" + statusName(status) + "\t" +
-            (none ? "-" : fixed(call.ranked.front().posterior, 4)) + "\t" +
-            (none ? "-" : candidates) + "\t" + (none ? "-" : posteriors) + "\n";
-  }
+  std::string text = posteriorHeader() + "\n";
+  for (std::size_t s = 0; s < samples.size(); ++s)
+    text += posteriorRow(model, samples[s], calls[s], minPosterior) + "\n";
   return text;
 }
 
-std::string posteriorSummary(const PosteriorModel& model, std::size_t tagCount,
-                             const std::string& samplesWord, std::span<const PosteriorCall> calls,
-                             std::span<const std::vector<std::int64_t>> truths,
-                             double minPosterior) {
-  std::size_t byStatus[3] = {0, 0, 0};
-  std::size_t known = 0;
-  std::size_t right = 0;
-  std::size_t wrong = 0;
-  std::size_t knownUncertain = 0;
-  std::size_t knownNovel = 0;
-  for (std::size_t s = 0; s < calls.size(); ++s) {
-    const PosteriorStatus status = calls[s].status(minPosterior);
-    ++byStatus[static_cast<int>(status)];
-    if (truths[s].empty()) continue;
-    ++known;
-    knownUncertain += status == PosteriorStatus::kUncertain;
-    knownNovel += status == PosteriorStatus::kNovel;
-    if (status != PosteriorStatus::kCalled) continue;
-    const bool isRight = keysOf(model, calls[s].ranked.front()) == truths[s];
-    right += isRight;
-    wrong += !isRight;
-  }
-  std::string text = std::to_string(calls.size()) + " " + samplesWord + " typed at " +
-                     std::to_string(tagCount) + " tag SNPs: " + std::to_string(byStatus[0]) +
-                     " called, " + std::to_string(byStatus[1]) + " uncertain, " +
-                     std::to_string(byStatus[2]) + " novel\n";
-  if (known > 0)
-    text += std::to_string(known) + " of a type the panel holds: " + std::to_string(right) +
-            " called right, " + std::to_string(wrong) + " called wrong, " +
-            std::to_string(knownUncertain) + " uncertain, " + std::to_string(knownNovel) +
+void PosteriorSummary::add(const PosteriorModel& model, const PosteriorCall& call,
+                           const std::vector<std::int64_t>& truth, double minPosterior) {
+  const PosteriorStatus status = call.status(minPosterior);
+  ++typed_;
+  ++byStatus_[static_cast<int>(status)];
+  if (truth.empty()) return;
+  ++known_;
+  knownUncertain_ += status == PosteriorStatus::kUncertain;
+  knownNovel_ += status == PosteriorStatus::kNovel;
+  if (status != PosteriorStatus::kCalled) return;
+  const bool isRight = keysOf(model, call.ranked.front()) == truth;
+  right_ += isRight;
+  wrong_ += !isRight;
+}
+
+std::string PosteriorSummary::text(std::size_t tagCount, const std::string& samplesWord) const {
+  std::string text = std::to_string(typed_) + " " + samplesWord + " typed at " +
+                     std::to_string(tagCount) + " tag SNPs: " + std::to_string(byStatus_[0]) +
+                     " called, " + std::to_string(byStatus_[1]) + " uncertain, " +
+                     std::to_string(byStatus_[2]) + " novel\n";
+  if (known_ > 0)
+    text += std::to_string(known_) + " of a type the panel holds: " + std::to_string(right_) +
+            " called right, " + std::to_string(wrong_) + " called wrong, " +
+            std::to_string(knownUncertain_) + " uncertain, " + std::to_string(knownNovel_) +
             " novel\n";
   return text;
 }

@@ -20,20 +20,37 @@ inline constexpr double kReliabilityEdges[] = {0, 0.5, 0.8, 0.9, 0.95, 0.99, 1};
 
 const char* statusName(PosteriorStatus status);
 
-// Header "sample call status posterior candidates posteriors", then one
-// row per sample: the call ('-' when novel), its status, the best-ranked
-// posterior, and the best-ranked with up to three alternatives and their
-// posteriors, comma-separated. Posteriors have four decimals.
+// The table's header "sample call status posterior candidates posteriors"
+// and the row of one sample (neither ends in a newline): the call ('-'
+// when novel), its status, the best-ranked posterior, and the best-ranked
+// with up to three alternatives and their posteriors, comma-separated.
+// Posteriors have four decimals.
+std::string posteriorHeader();
+std::string posteriorRow(const PosteriorModel& model, const std::string& sample,
+                         const PosteriorCall& call, double minPosterior);
+
+// The header and every sample's row, each line ending in a newline.
 std::string posteriorTable(const PosteriorModel& model, std::span<const std::string> samples,
                            std::span<const PosteriorCall> calls, double minPosterior);
 
-// "N SAMPLES typed at T tag SNPs: C called, U uncertain, V novel", and for
-// the samples with a truth (one key, or a sorted pair; empty where unknown)
-// how those fared.
-std::string posteriorSummary(const PosteriorModel& model, std::size_t tagCount,
-                             const std::string& samplesWord, std::span<const PosteriorCall> calls,
-                             std::span<const std::vector<std::int64_t>> truths,
-                             double minPosterior);
+// The summary, sample by sample: "N SAMPLES typed at T tag SNPs: C called,
+// U uncertain, V novel", and for the samples with a truth (one key, or a
+// sorted pair; empty where unknown) how those fared.
+class PosteriorSummary {
+ public:
+  void add(const PosteriorModel& model, const PosteriorCall& call,
+           const std::vector<std::int64_t>& truth, double minPosterior);
+  std::string text(std::size_t tagCount, const std::string& samplesWord) const;
+
+ private:
+  std::size_t typed_ = 0;
+  std::size_t byStatus_[3] = {0, 0, 0};
+  std::size_t known_ = 0;
+  std::size_t right_ = 0;
+  std::size_t wrong_ = 0;
+  std::size_t knownUncertain_ = 0;
+  std::size_t knownNovel_ = 0;
+};
 
 // The curve: header "tags kind min_posterior call_rate_% accuracy_%
 // correct_of_all_%", one row per size (each fold's whole set when no size

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "type/panel_model.h"
+#include "type/posterior_scoring.h"
 
 namespace tagsnp::type {
 namespace {
@@ -170,6 +171,115 @@ TEST(PosteriorModel, AHaplotypeUnlikeEveryTypeIsNovel) {
   };
   EXPECT_FALSE(posteriorDiploid(model, genotypeOf("AAAAAA", "CCCCCC")).novel);
   EXPECT_TRUE(posteriorDiploid(model, genotypeOf("CACACA", "CACACA")).novel);
+}
+
+// A panel of many patterns: `types` founders over `tags` columns, members
+// with an allele changed or not called now and then.
+void manyPatterns(Rows& rows, std::uint64_t seed, int types, std::size_t tags, int members) {
+  std::uint64_t state = seed;
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % bound;
+  };
+  const std::string alleles = "ACGT";
+  for (int t = 1; t <= types; ++t) {
+    std::string founder;
+    for (std::size_t k = 0; k < tags; ++k) founder += alleles[next(2 + k % 3)];
+    for (int m = 0; m < members; ++m) {
+      std::string member = founder;
+      for (char& allele : member) {
+        const auto roll = next(100);
+        if (roll < 6) allele = alleles[next(4)];
+        if (roll == 99) allele = '-';
+      }
+      rows.add(t, member);
+    }
+  }
+}
+
+// Skipping pattern pairs that cannot matter leaves every call as the
+// exhaustive scoring makes it, to the bit: for people made of two panel
+// haplotypes, of random alleles and with tags not called, keeping the best
+// one or four candidates.
+TEST(PosteriorModel, SkippingPatternPairsLeavesTheCallsExact) {
+  for (const double errorRate : {0.02, 0.2}) {
+    Rows rows;
+    manyPatterns(rows, 7, 14, 9, 30);
+    std::vector<int> tags(9);
+    for (int k = 0; k < 9; ++k) tags[static_cast<std::size_t>(k)] = k;
+    const PosteriorModel model = posteriorModelOf(rows.rows(), tags, errorRate);
+    ASSERT_GE(model.patterns.size(), 100u);
+    const scoring::PatternCodes coded = scoring::codePatterns(model);
+    std::uint64_t state = 11;
+    const auto next = [&](std::uint64_t bound) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      return (state >> 33) % bound;
+    };
+    std::size_t skipping = 0;
+    for (const std::size_t ranked : {std::size_t{1}, kRankedKept}) {
+      scoring::DiploidScorer scorer(model, coded, ranked);
+      scoring::DiploidScorer everyPair(model, coded, ranked);
+      for (int person = 0; person < 300; ++person) {
+        const std::string& x = model.patterns[next(model.patterns.size())];
+        const std::string& y = model.patterns[next(model.patterns.size())];
+        std::vector<Genotype> genotypes;
+        for (std::size_t k = 0; k < tags.size(); ++k) {
+          const auto kind = next(10);
+          if (kind == 0) genotypes.push_back({});
+          else if (kind == 1) genotypes.push_back({"ACGT"[next(4)], "ACGT"[next(4)]});
+          else genotypes.push_back({x[k] == '-' ? 'A' : x[k], y[k] == '-' ? 'C' : y[k]});
+        }
+        const PosteriorCall fast = scorer.score(genotypes);
+        skipping += scorer.pairsScored() < model.patterns.size() * (model.patterns.size() + 1) / 2;
+        const PosteriorCall exact = everyPair.scoreEveryPair(genotypes);
+        ASSERT_EQ(fast.ranked.size(), exact.ranked.size());
+        for (std::size_t i = 0; i < fast.ranked.size(); ++i) {
+          EXPECT_EQ(fast.ranked[i].first, exact.ranked[i].first) << person;
+          EXPECT_EQ(fast.ranked[i].second, exact.ranked[i].second) << person;
+          EXPECT_EQ(fast.ranked[i].posterior, exact.ranked[i].posterior) << person;
+        }
+        EXPECT_EQ(fast.logLikelihood, exact.logLikelihood) << person;
+        EXPECT_EQ(fast.novel, exact.novel) << person;
+      }
+    }
+    if (errorRate == 0.02) {
+      EXPECT_GT(skipping, 40u);  // the skipping is exercised
+    }
+  }
+}
+
+// The calls do not depend on the number of threads, and the one-candidate
+// calls are the best of the full ones.
+TEST(PosteriorModel, DiploidCallsAreTheSameOnAnyNumberOfThreads) {
+  Rows rows;
+  manyPatterns(rows, 5, 10, 8, 25);
+  const std::vector<int> tags = {0, 1, 2, 3, 4, 5, 6, 7};
+  const PosteriorModel model = posteriorModelOf(rows.rows(), tags, kDefaultErrorRate, 3);
+  EXPECT_EQ(model.novelLogLikelihood,
+            posteriorModelOf(rows.rows(), tags, kDefaultErrorRate, 1).novelLogLikelihood);
+  std::vector<std::vector<Genotype>> people;
+  for (std::size_t i = 0; i + 1 < rows.rows().size(); i += 3) {
+    std::vector<Genotype> genotypes;
+    for (int tag : tags) {
+      const auto k = static_cast<std::size_t>(tag);
+      const char x = rows.rows()[i].haplotype[k];
+      const char y = rows.rows()[i + 1].haplotype[k];
+      genotypes.push_back(x == '-' || y == '-' ? Genotype{} : Genotype{x, y});
+    }
+    people.push_back(genotypes);
+  }
+  const std::vector<PosteriorCall> one = posteriorDiploids(model, people, 1);
+  for (const std::size_t threads : {2, 5}) {
+    const std::vector<PosteriorCall> many = posteriorDiploids(model, people, threads);
+    const std::vector<PosteriorCall> best = posteriorDiploids(model, people, threads, 1);
+    ASSERT_EQ(many.size(), one.size());
+    for (std::size_t p = 0; p < one.size(); ++p) {
+      EXPECT_EQ(shown(model, many[p]), shown(model, one[p])) << p;
+      EXPECT_EQ(many[p].logLikelihood, one[p].logLikelihood) << p;
+      ASSERT_EQ(best[p].ranked.size(), 1u);
+      EXPECT_EQ(shown(model, best[p])[0], shown(model, one[p])[0]) << p;
+    }
+  }
 }
 
 TEST(PosteriorModel, LegendLabelsReplaceNumbersButNotSeparators) {

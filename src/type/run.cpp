@@ -12,6 +12,7 @@
 #include "io.h"
 #include "inputs/snp_lists.h"
 #include "outputs/variants_file.h"
+#include "panel/variant_match.h"
 #include "shared/output_file.h"
 #include "shared/parallel.h"
 #include "type/cross_validation.h"
@@ -21,6 +22,9 @@
 #include "type/posterior_report.h"
 #include "type/samples_input.h"
 #include "type/tag_list.h"
+#include "type/truth.h"
+#include "type/truth_report.h"
+#include "type/truth_rows.h"
 #include "type/typing_report.h"
 
 namespace tagsnp::type {
@@ -62,11 +66,6 @@ void writeOutputs(const std::vector<std::pair<std::string, std::string>>& output
   files.commitAll();
 }
 
-void writeOutput(const TypeOptions& options, const std::vector<const InputFile*>& inputs,
-                 const std::string& text) {
-  writeOutputs({{options.outputPath, text}}, inputs);
-}
-
 class Reporter {
  public:
   explicit Reporter(bool quiet) : quiet_(quiet) {}
@@ -92,6 +91,61 @@ void runWholePanel(const InputFile& people, const InputFile& names, const TypeOp
     reporter.warn({{}, {}, "no type has two or more members, so no sample can be typed"});
 }
 
+// Samples typed at a time: their calls are written, then dropped, so the
+// typer's memory does not grow with the samples beyond their genotypes.
+constexpr std::size_t kSamplesPerBatch = 1 << 15;
+
+// The tags' places from the panel's variants table (--variants, else
+// PREFIX.variants.tsv beside PREFIX.names.txt when there is one), with
+// the copies of a place numbered over all the panel's columns; nothing
+// without a table.
+struct PanelPlaces {
+  std::optional<InputFile> file;
+  std::vector<VariantPlace> columns;  // per column
+};
+
+PanelPlaces panelPlaces(const TypeOptions& options, const RunTables& tables) {
+  PanelPlaces places;
+  std::optional<std::string> path;
+  if (!options.variantsPath.empty()) {
+    path = options.variantsPath;
+  } else {
+    path = siblingVariantsPath(options.namesPath);
+    std::error_code error;
+    if (path && !std::filesystem::is_regular_file(*path, error)) path.reset();
+  }
+  if (!path) return places;
+  places.file = load(*path, "cannot read the panel's variants table");
+  places.columns = readVariantsTable(*places.file, tables.snpNames, options.namesPath);
+  return places;
+}
+
+// The truth of --truth: a samples file with the people file beside it
+// (X.people.txt for X.samples.tsv, else PEOPLE), or labels.
+TruthTable readTruth(const TypeOptions& options, const PanelInputs& panel, const PeopleTable& rows,
+                     std::vector<InputFile>& loaded) {
+  loaded.push_back(load(options.truthPath, "cannot read the truth"));
+  const InputFile& truthFile = loaded.back();
+  if (!isSamplesFile(truthFile)) return truthOfLabels(truthFile, panel.labels);
+  const std::optional<std::string> sibling =
+      panelSibling(options.truthPath, PanelFile::kSamples, PanelFile::kPeople);
+  std::error_code error;
+  if (!sibling || !std::filesystem::is_regular_file(*sibling, error) ||
+      std::filesystem::equivalent(*sibling, options.peoplePath, error))
+    return truthOfSamples(truthFile, rows, options.peoplePath);
+  loaded.push_back(load(*sibling, "cannot read the people file of the truth"));
+  return truthOfSamples(truthFile, panelRows(loaded.back()), *sibling);
+}
+
+// The first ten of `listed`, by name.
+std::string firstNames(const std::vector<std::size_t>& listed,
+                       std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t i = 0; i < listed.size() && i < 10; ++i)
+    text += (i == 0 ? "" : ", ") + std::string(names[listed[i]]);
+  return listed.size() > 10 ? text + ", ..." : text;
+}
+
 ExitStatus runTyping(const TypeOptions& options, const PanelInputs& panel,
                      const Reporter& reporter) {
   const InputFile& people = panel.people;
@@ -114,88 +168,140 @@ ExitStatus runTyping(const TypeOptions& options, const PanelInputs& panel,
     posteriorModel = posteriorModelOf(rows, tags, options.selection.errorRate);
     useLegendLabels(posteriorModel.labels, posteriorModel.keys, panel.labels);
   }
-  std::vector<std::string> samples;
-  std::vector<TypingCall> calls;
-  std::vector<PosteriorCall> posteriorCalls;
-  std::vector<std::vector<std::int64_t>> truths;
+  std::vector<InputFile> truthFiles;
+  truthFiles.reserve(2);
+  std::optional<TruthTable> truth;
+  if (!options.truthPath.empty()) truth = readTruth(options, panel, rows, truthFiles);
+  for (const InputFile& file : truthFiles) inputs.push_back(&file);
+  const LabelOf labelOf = posterior
+                              ? labelsFor(posteriorModel.keys, posteriorModel.labels, panel.labels)
+                              : labelsFor(model.keys, model.labels, panel.labels);
+
+  // The samples: haplotypes, or the VCF's people at the tags.
   std::optional<InputFile> haplotypesFile;
-  std::optional<InputFile> variantsFile;
-  std::string samplesWord = "diploid samples";
+  HaplotypeSamples haplotypes;
+  DiploidSamples diploids;
+  PanelPlaces places;
+  std::vector<std::string_view> tagNames;
+  for (int tag : tags)
+    tagNames.push_back(withoutCarriageReturn(columnNames[static_cast<std::size_t>(tag)]));
   if (!options.haplotypesPath.empty()) {
     haplotypesFile = load(options.haplotypesPath, "cannot read the haplotypes");
     inputs.push_back(&*haplotypesFile);
-    HaplotypeSamples haplotypes = readHaplotypeSamples(*haplotypesFile, columnCountOf(rows), tags);
-    std::set<std::int64_t> known;
-    for (const PersonRecord& row : rows) known.insert(row.typeKey);
-    for (std::size_t s = 0; s < haplotypes.names.size(); ++s) {
-      if (posterior)
-        posteriorCalls.push_back(posteriorHaplotype(posteriorModel, haplotypes.alleles[s]));
-      else
-        calls.push_back(typeHaplotype(model, haplotypes.alleles[s], options.maxMismatch));
-      truths.push_back(known.contains(haplotypes.labels[s])
-                           ? std::vector<std::int64_t>{haplotypes.labels[s]}
-                           : std::vector<std::int64_t>{});
-    }
-    samples = std::move(haplotypes.names);
-    samplesWord = "haplotypes";
+    haplotypes = readHaplotypeSamples(*haplotypesFile, columnCountOf(rows), tags);
   } else {
-    std::vector<std::string_view> tagNames;
-    for (int tag : tags)
-      tagNames.push_back(withoutCarriageReturn(columnNames[static_cast<std::size_t>(tag)]));
-    // The tags' alleles in the panel, from the variants table tagsnp-panel
-    // writes beside PREFIX.names.txt: a record's alleles are then read by
-    // sequence, whatever their order in the VCF.
-    const std::optional<std::string> variantsPath = siblingVariantsPath(options.namesPath);
-    std::error_code error;
-    std::vector<std::vector<std::string>> tagAlleles;
-    if (variantsPath && std::filesystem::is_regular_file(*variantsPath, error)) {
-      variantsFile = load(*variantsPath, "cannot read the panel's variants table");
-      inputs.push_back(&*variantsFile);
-      const std::vector<VariantPlace> places =
-          readVariantsTable(*variantsFile, tables.snpNames, options.namesPath);
-      for (int tag : tags) tagAlleles.push_back(allelesOf(places[static_cast<std::size_t>(tag)]));
+    // With the panel's variants table, each tag's record is found by its
+    // place and its alleles are read by sequence, whatever the VCF's IDs
+    // and ALT order.
+    places = panelPlaces(options, tables);
+    if (places.file) inputs.push_back(&*places.file);
+    std::vector<panel::VariantSite> sites;
+    for (const VariantPlace& place : places.columns)
+      sites.push_back({place.chrom, place.position, place.ref, place.alt});
+    panel::numberCopies(sites);
+    std::vector<panel::VariantSite> tagSites;
+    std::vector<std::string> tagNameTexts;
+    for (std::size_t t = 0; t < tags.size(); ++t) {
+      tagNameTexts.emplace_back(tagNames[t]);
+      if (!sites.empty()) tagSites.push_back(sites[static_cast<std::size_t>(tags[t])]);
     }
-    DiploidSamples diploids = readDiploidSamples(options.vcfPath, tagNames, tagAlleles);
-    // The first ten of `listed`, by name.
-    const auto named = [&](const std::vector<std::size_t>& listed) {
-      std::string names;
-      for (std::size_t i = 0; i < listed.size() && i < 10; ++i)
-        names += (i == 0 ? "" : ", ") + std::string(tagNames[listed[i]]);
-      return listed.size() > 10 ? names + ", ..." : names;
-    };
+    panel::VariantMatcher matcher(tagNameTexts, tagSites);
+    std::vector<std::vector<std::string>> tagAlleles;
+    for (std::size_t t = 0; t < tags.size(); ++t) tagAlleles.push_back(matcher.allelesOf(t));
+    diploids = readDiploidSamples(options.vcfPath, tagNames, matcher, tagAlleles);
+    const std::string rule =
+        panel::matchRuleText(places.file.has_value(), places.file ? places.file->path : "");
+    if (!tags.empty() && diploids.tagsNotFound.size() == tags.size())
+      throw Error({options.vcfPath, {},
+                   "no tag SNP was found in the file (" +
+                       firstNames(diploids.tagsNotFound, tagNames) + "); " + rule});
     if (!diploids.tagsNotFound.empty())
       reporter.warn({options.vcfPath,
                      {},
                      std::to_string(diploids.tagsNotFound.size()) +
                          " tag SNPs are in no record and count as not called: " +
-                         named(diploids.tagsNotFound)});
+                         firstNames(diploids.tagsNotFound, tagNames)});
     if (!diploids.tagsReadByIndex.empty())
       reporter.warn({options.vcfPath,
                      {},
                      "the panel's variants table (" +
-                         variantsPath.value_or("PREFIX.variants.tsv beside PREFIX.names.txt") +
+                         siblingVariantsPath(options.namesPath)
+                             .value_or("PREFIX.variants.tsv beside PREFIX.names.txt") +
                          ") is missing, so the alleles of " +
                          std::to_string(diploids.tagsReadByIndex.size()) +
                          " tag SNPs with alleles of more than one base are read by their index, "
                          "which is right only where the VCF lists them in the panel's order: " +
-                         named(diploids.tagsReadByIndex)});
-    if (posterior)
-      posteriorCalls = posteriorDiploids(posteriorModel, diploids.genotypes, options.threads);
-    else
-      for (const std::vector<Genotype>& genotypes : diploids.genotypes)
-        calls.push_back(typeDiploid(model, genotypes, options.maxMismatch));
-    truths.resize(diploids.names.size());
-    samples = std::move(diploids.names);
+                         firstNames(diploids.tagsReadByIndex, tagNames)});
   }
-  if (posterior) {
-    writeOutput(options, inputs,
-                posteriorTable(posteriorModel, samples, posteriorCalls, options.minPosterior));
-    reporter.say(posteriorSummary(posteriorModel, tags.size(), samplesWord, posteriorCalls, truths,
-                                  options.minPosterior));
-    return ExitStatus::kOk;
+  const bool haploid = !options.haplotypesPath.empty();
+  const std::vector<std::string>& samples = haploid ? haplotypes.names : diploids.names;
+  std::set<std::int64_t> known;
+  for (const PersonRecord& row : rows) known.insert(row.typeKey);
+  const auto truthOf = [&](std::size_t s) {
+    return haploid && known.contains(haplotypes.labels[s])
+               ? std::vector<std::int64_t>{haplotypes.labels[s]}
+               : std::vector<std::int64_t>{};
+  };
+
+  // The table, batch by batch, into a file that replaces the output only
+  // once whole.
+  refuseToReplaceInput(options.outputPath, inputs, {}, "the output");
+  if (!options.concordancePath.empty())
+    refuseToReplaceInput(options.concordancePath, inputs,
+                         options.vcfPath.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{options.vcfPath},
+                         "--concordance");
+  OutputSet files;
+  OutputFile& table = files.add(options.outputPath, "the output");
+  TypedRows written(table, truth, labelOf);
+  PosteriorSummary posteriorSummary;
+  TypingSummary typingSummary;
+  written.header(posterior ? posteriorHeader() : typingHeader());
+  for (std::size_t begin = 0; begin < samples.size(); begin += kSamplesPerBatch) {
+    const std::size_t end = std::min(samples.size(), begin + kSamplesPerBatch);
+    std::vector<PosteriorCall> posteriorCalls;
+    if (posterior && !haploid)
+      posteriorCalls = posteriorDiploids(
+          posteriorModel,
+          std::span(diploids.genotypes).subspan(begin, end - begin), options.threads);
+    for (std::size_t s = begin; s < end; ++s) {
+      const std::vector<std::int64_t> sampleTruth = truthOf(s);
+      if (posterior) {
+        const PosteriorCall call = haploid
+                                       ? posteriorHaplotype(posteriorModel, haplotypes.alleles[s])
+                                       : std::move(posteriorCalls[s - begin]);
+        posteriorSummary.add(posteriorModel, call, sampleTruth, options.minPosterior);
+        const bool called = call.status(options.minPosterior) == PosteriorStatus::kCalled;
+        written.add(samples[s], posteriorRow(posteriorModel, samples[s], call, options.minPosterior),
+                    called,
+                    called ? keysOf(posteriorModel, call.ranked.front()) : std::vector<std::int64_t>{});
+      } else {
+        const TypingCall call =
+            haploid ? typeHaplotype(model, haplotypes.alleles[s], options.maxMismatch)
+                    : typeDiploid(model, diploids.genotypes[s], options.maxMismatch);
+        typingSummary.add(model, call, sampleTruth);
+        const bool called = call.status() == CallStatus::kUnique;
+        written.add(samples[s], typingRow(model, samples[s], call), called,
+                    called ? keysOf(model, call.candidates.front()) : std::vector<std::int64_t>{});
+      }
+    }
+    if (!haploid)  // typed: the genotypes are not needed again
+      for (std::size_t s = begin; s < end; ++s) std::vector<Genotype>().swap(diploids.genotypes[s]);
   }
-  writeOutput(options, inputs, typingTable(model, samples, calls));
-  reporter.say(typingSummary(model, tags.size(), samplesWord, calls, truths));
+  if (!options.concordancePath.empty())
+    files.add(options.concordancePath, "--concordance")
+        .write(written.concordance().report(
+            options.truthPath, labelOf,
+            [&](std::int64_t key) {
+              return posterior ? std::ranges::binary_search(posteriorModel.keys, key)
+                               : std::ranges::find(model.keys, key) != model.keys.end();
+            },
+            written.truthOnly()));
+  files.commitAll();
+  const std::string samplesWord = haploid ? "haplotypes" : "diploid samples";
+  reporter.say(posterior ? posteriorSummary.text(tags.size(), samplesWord)
+                         : typingSummary.text(tags.size(), samplesWord));
+  if (truth) reporter.say(written.concordance().summary(options.truthPath));
   return ExitStatus::kOk;
 }
 

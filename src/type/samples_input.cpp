@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <unordered_map>
 
 #include "io.h"
 #include "panel/allele_code.h"
@@ -81,19 +80,17 @@ HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnC
 
 DiploidSamples readDiploidSamples(const std::string& path,
                                   std::span<const std::string_view> tagNames,
+                                  panel::VariantMatcher& matcher,
                                   std::span<const std::vector<std::string>> panelAlleles) {
-  std::unordered_map<std::string_view, std::size_t> tagOf;
-  for (std::size_t tag = 0; tag < tagNames.size(); ++tag) tagOf.emplace(tagNames[tag], tag);
   panel::VcfSource vcf(path);
   DiploidSamples samples;
   samples.names = vcf.samples();
   samples.genotypes.assign(samples.names.size(), std::vector<Genotype>(tagNames.size()));
   std::vector<std::string> seenAt(tagNames.size());
   panel::Variant variant;
-  while (vcf.next(variant)) {
-    const auto found = tagOf.find(panel::variantName(variant));
-    if (found == tagOf.end()) continue;
-    const std::size_t tag = found->second;
+  while (vcf.next(variant))
+    for (const std::size_t tag :
+         matcher.next(variant.chrom, variant.position, variant.id, variant.alleles)) {
     const std::string position = variant.chrom + ":" + std::to_string(variant.position);
     if (!seenAt[tag].empty())
       throw Error({path, position,
@@ -102,7 +99,7 @@ DiploidSamples readDiploidSamples(const std::string& path,
     seenAt[tag] = position;
     // By the record's allele index: the character the panel writes for it.
     std::vector<char> characters;
-    if (!panelAlleles.empty()) {
+    if (!panelAlleles.empty() && !panelAlleles[tag].empty()) {
       characters = panelCharacters(variant.alleles, panelAlleles[tag]);
     } else {
       if (variant.alleles.size() > panel::kMaxAlleles) continue;
@@ -139,7 +136,7 @@ DiploidSamples readDiploidSamples(const std::string& path,
       samples.genotypes[sample][tag] = {characterOf(call.first, sample),
                                         characterOf(call.second, sample)};
     }
-  }
+    }
   for (std::size_t tag = 0; tag < tagNames.size(); ++tag)
     if (seenAt[tag].empty()) samples.tagsNotFound.push_back(tag);
   return samples;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panel/variant_match.h"
 #include "records.h"
 #include "shared/input_file.h"
 #include "type/typing.h"
@@ -30,30 +31,33 @@ HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnC
 struct DiploidSamples {
   std::vector<std::string> names;                // the VCF's samples
   std::vector<std::vector<Genotype>> genotypes;  // per sample, one per tag
-  std::vector<std::size_t> tagsNotFound;         // tags no record of the VCF names
+  std::vector<std::size_t> tagsNotFound;         // tags no record of the VCF is
   // Without the panel's alleles: the tags whose record has an allele of
   // more than one base, so that its alleles were read by index.
   std::vector<std::size_t> tagsReadByIndex;
 };
 
-// The GT of every sample at the records whose name (the ID, or
-// CHROM:POS:REF:ALT where it is '.') is a tag's; phase is ignored, a
-// missing call is kept as not called.
+// The GT of every sample at the records `matcher` finds the tags at
+// (panel/variant_match.h: by place, by a positional name, else by ID);
+// phase is ignored, a missing call is kept as not called.
 //
-// `panelAlleles`, when given, holds each tag's alleles in the panel (REF
-// then ALTs, from its variants table): a record's alleles are matched to
-// them by sequence (bases in either case) and written as the panel writes
-// its column, so the order of a record's ALTs does not matter. An allele
-// the panel's column lacks is only refused where a sample carries it (a
-// merged VCF may list ALTs of other samples). Without them, alleles are
-// written as the panel writes a record's: the base when every allele is
-// one base, else the allele's index digit, which is right only when the
-// record lists them in the panel's order.
+// `tagNames` name the tags in messages. `panelAlleles`, one entry per tag
+// (or none at all), holds each tag's alleles in the panel (REF then ALTs,
+// from its variants table or positional name; empty where unknown): a
+// record's alleles are matched to them by sequence (bases in either case)
+// and written as the panel writes its column, so the order of a record's
+// ALTs does not matter. An allele the panel's column lacks is only refused
+// where a sample carries it (a merged VCF may list ALTs of other samples).
+// Where they are unknown, alleles are written as the panel writes a
+// record's: the base when every allele is one base, else the allele's
+// index digit, which is right only when the record lists them in the
+// panel's order.
 //
 // Throws Error for an unreadable file, a call that is not diploid, a tag
-// named by two records, or a call of an allele the panel's column lacks.
+// found at two records, or a call of an allele the panel's column lacks.
 DiploidSamples readDiploidSamples(const std::string& path,
                                   std::span<const std::string_view> tagNames,
+                                  panel::VariantMatcher& matcher,
                                   std::span<const std::vector<std::string>> panelAlleles = {});
 
 // Which sample, and which of its two haplotypes (1 or 2), a people-file row

@@ -115,11 +115,12 @@ TEST(PanelExtract, AVariantsTableThatCannotPlaceATagLeavesTheOutputAlone) {
     std::string message;
   };
   const std::vector<Case> cases{
-      {"--snps-only", "rs404\n", "", "tag rs404 is not a column of the variants table p.variants.tsv"},
+      {"--snps-only", "rs404\n", "",
+       "tag rs404 is not a column of the variants table p.variants.tsv"},
       // Below --min-maf the first record at 1:200 is no column, so the one
       // column there could be either record.
       {"--min-maf=0.2", "1:200:G:A\n", "",
-       "tag 1:200:G:A: p.variants.tsv has 1 column with its CHROM, POS, ID, REF and ALT (1:200), "},
+       "tag 1:200:G:A: p.variants.tsv has 1 column with its CHROM, POS, REF and ALT (1:200), "},
       {"--snps-only", "rsA\n", "name\tchrom\tpos\n", "p.variants.tsv:1: expected a header naming"},
       {"--snps-only", "rsA\n", "name\tid\tchrom\tpos\tref\talt\nrsA\trsA\t1\tx\tA\tG\n",
        "p.variants.tsv:2: expected a position of 1 or more, found \"x\""},
@@ -182,6 +183,94 @@ TEST(PanelExtract, TbiIndexesTheTagVcfAndReplacesAnOlderCsi) {
   EXPECT_EQ(dir.files(), (Strings{"tags.txt", "tags.vcf.gz", "tags.vcf.gz.tbi"}));
   // The index serves a region query.
   EXPECT_EQ(bcftools(dir, "query -r 1:250 -f '%ID\\t%POS\\n' tags.vcf.gz"), "rsE\t250\n");
+}
+
+// The records of a VCF, without its header.
+Strings recordsOf(const ScratchDirectory& dir, const std::string& vcf) {
+  return splitLines(bcftools(dir, "view -H " + quoted(vcf)));
+}
+
+TEST(PanelExtract, TheTagVcfHoldsWhatBcftoolsSelectsByTheTagsBedHoweverTheIdsChanged) {
+  if (!programFound(kBcftools) || !cli_test::haveBgzipAndTabix())
+    GTEST_SKIP() << "bcftools, bgzip or tabix is not installed";
+  ScratchDirectory dir;
+  const auto vcf = cli_test::bgzipCopy(dir, exampleVcf(), "in.vcf.gz", true);
+  ASSERT_EQ(dir.run(kPanel, {vcf, "--core", "20:2000000-2003000", "--flank", "5000", "--snps-only",
+                             "-o", "p", "-q"})
+                .status,
+            0);
+  const auto tagsnp = dir.run(kTagsnp, {"p.people.txt", "p.names.txt", "--variants",
+                                        "p.variants.tsv", "--bed", "tags.bed"});
+  ASSERT_EQ(tagsnp.status, 0) << tagsnp.err;
+  // The same records with their IDs removed, or renamed, and as a stream
+  // (no index), through a .csi and as an indexed BCF.
+  bcftools(dir, "annotate -x ID -Oz -o noid.vcf.gz in.vcf.gz && " + quoted(kBcftools) +
+                    " index -t noid.vcf.gz");
+  bcftools(dir, "annotate --set-id 'x%POS' -Oz -o renamed.vcf.gz in.vcf.gz && " +
+                    quoted(kBcftools) + " index -c renamed.vcf.gz");
+  bcftools(dir,
+           "annotate -x ID -Ob -o noid.bcf in.vcf.gz && " + quoted(kBcftools) + " index noid.bcf");
+  cli_test::writeFile(dir / "stream.vcf", bcftools(dir, "view renamed.vcf.gz"));
+  for (const std::string input :
+       {"in.vcf.gz", "noid.vcf.gz", "renamed.vcf.gz", "noid.bcf", "stream.vcf"}) {
+    SCOPED_TRACE(input);
+    // bcftools -R needs an index: for the stream, its indexed twin.
+    const std::string indexed = input == "stream.vcf" ? "renamed.vcf.gz" : input;
+    const Strings expected = splitLines(bcftools(dir, "view -H -R tags.bed " + indexed));
+    ASSERT_FALSE(expected.empty());
+    const auto extract = dir.run(kPanel, {input, "--extract", "tagSNP.out", "--variants",
+                                          "p.variants.tsv", "-o", "t.vcf.gz"});
+    ASSERT_EQ(extract.status, 0) << extract.err;
+    EXPECT_EQ(recordsOf(dir, "t.vcf.gz"), expected);
+    // To standard output: VCF text, the same records, no other file.
+    std::filesystem::remove(dir / "t.vcf.gz");
+    std::filesystem::remove(dir / "t.vcf.gz.csi");
+    const auto files = dir.files();
+    const auto piped = dir.run(
+        kPanel, {input, "--extract", "tagSNP.out", "--variants", "p.variants.tsv", "-o", "-"});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out.starts_with("##fileformat=VCF")) << piped.out.substr(0, 40);
+    cli_test::writeFile(dir / "piped.vcf", piped.out);
+    EXPECT_EQ(recordsOf(dir, "piped.vcf"), expected);
+    std::filesystem::remove(dir / "piped.vcf");
+    EXPECT_EQ(dir.files(), files);
+    EXPECT_EQ(piped.err, "tagsnp-panel: " + std::to_string(expected.size()) +
+                             " tag variants written to standard output\n");
+  }
+}
+
+TEST(PanelExtract, TheHeaderRecordsTheCommandLine) {
+  ScratchDirectory dir;
+  cli_test::writeFile(dir / "my tags.txt", "rsA\nrsE\n");
+  const auto result = dir.run(
+      kPanel, {fixture("duplicates.vcf"), "--extract", "my tags.txt", "--snps-only", "-o", "-"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  Strings commands;
+  for (const auto& line : splitLines(result.out))
+    if (line.starts_with("##tagsnp-panel")) commands.push_back(line);
+  EXPECT_EQ(commands, Strings{"##tagsnp-panelCommand=tagsnp-panel " + fixture("duplicates.vcf") +
+                              " --extract 'my tags.txt' --snps-only -o -"});
+  const auto tbi =
+      dir.run(kPanel, {fixture("duplicates.vcf"), "--extract", "my tags.txt", "--tbi", "-o", "-"});
+  EXPECT_EQ(tbi.status, 2);
+  EXPECT_NE(tbi.err.find("--tbi: -o - writes the tag VCF to standard output, which has no index"),
+            std::string::npos)
+      << tbi.err;
+}
+
+TEST(PanelExtract, AnIndexThatCannotBeLoadedIsAnError) {
+  if (!cli_test::haveBgzipAndTabix()) GTEST_SKIP() << "bgzip or tabix is not installed";
+  ScratchDirectory dir;
+  const auto vcf = cli_test::bgzipCopy(dir, fixture("duplicates.vcf"), "in.vcf.gz", false);
+  cli_test::writeFile(dir / "in.vcf.gz.tbi", "not an index");
+  cli_test::writeFile(dir / "tags.txt", "1:100:A:G\n");
+  const auto result = dir.run(kPanel, {"in.vcf.gz", "--extract", "tags.txt", "-o", "t.vcf.gz"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(cli_test::lastLine(result.err),
+            "tagsnp-panel: error: in.vcf.gz: --extract reads through an index when the file has "
+            "one, but in.vcf.gz.tbi is unreadable (damaged, or not an index of this file); make "
+            "it again with tabix -p vcf");
+  EXPECT_EQ(dir.files(), (Strings{"in.vcf.gz", "in.vcf.gz.tbi", "tags.txt"}));
 }
 
 TEST(PanelExtract, TheOutputMayNotBeTheInput) {

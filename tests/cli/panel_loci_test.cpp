@@ -91,8 +91,8 @@ TEST(PanelLoci, LociWithoutVariantsAreReportedAndSkipped) {
   ASSERT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(
       result.err,
-      "tagsnp-panel: warning: cores.bed:3: locus other_chromosome skipped: no variant lies "
-      "in its region 21:1-3100\n"
+      "tagsnp-panel: warning: cores.bed:3: locus other_chromosome skipped: chromosome 21 is "
+      "not in the file; it has 20\n"
       "tagsnp-panel: warning: cores.bed:4: locus early skipped: no variant lies in its "
       "region 20:1-1200\n"
       "tagsnp-panel: warning: cores.bed:5: locus no_columns skipped: no variant is left to "
@@ -102,8 +102,8 @@ TEST(PanelLoci, LociWithoutVariantsAreReportedAndSkipped) {
   EXPECT_EQ(readFile(dir / "p.loci.tsv"),
             "name\tcore\tregion\thaplotypes\ttypes\tsingletons\tcolumns\tstatus\n"
             "B\t20:2000000-2001000\t20:1997000-2004000\t120\t5\t1\t69\twritten\n"
-            "other_chromosome\t21:1-100\t21:1-3100\t0\t0\t0\t0\tskipped: no variant lies in its "
-            "region 21:1-3100\n"
+            "other_chromosome\t21:1-100\t21:1-3100\t0\t0\t0\t0\tskipped: chromosome 21 is "
+            "not in the file; it has 20\n"
             "early\t20:100-200\t20:1-1200\t0\t0\t0\t0\tskipped: no variant lies in its region "
             "20:1-1200\n"
             "no_columns\t20:2009001-2009100\t20:2009001-2009100\t0\t0\t0\t0\tskipped: no "
@@ -319,11 +319,6 @@ TEST(PanelLoci, BadLociFilesAndOptionsAreErrorsThatWriteNothing) {
             "make it again with bcftools index");
   EXPECT_EQ(dir.files(), (Strings{"example.bcf", "example.bcf.csi", "l.txt"}));
 
-  const auto flankAlone =
-      dir.run(kPanel, {exampleVcf(), "--core", "20:1-5", "--flank", "1", "-o", "p"});
-  EXPECT_EQ(flankAlone.status, 2);
-  EXPECT_NE(flankAlone.err.find("--flank requires --cores-file"), std::string::npos)
-      << flankAlone.err;
 }
 
 }  // namespace

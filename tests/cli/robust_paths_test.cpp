@@ -93,7 +93,7 @@ std::vector<PathCase> pathCases() {
       {kPanel, "--variants", {"-", "--extract", "tags.txt", "--variants", "@", "-o", "t.vcf.gz"}},
       // -o cannot be '-' at all; that message names it "-o -".
       {kPanel, "--output", {vcf, "--types", "types.tsv", "-o", "@"}, true},
-      {kPanel, "--output", {vcf, "--extract", "tags.txt", "-o", "@"}, true},
+      {kPanel, "--output", {vcf, "--extract", "tags.txt", "-o", "@"}, true, false},  // - is stdout
   };
 }
 

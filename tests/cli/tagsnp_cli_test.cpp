@@ -31,14 +31,24 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 std::vector<Case> cases() {
   return {
       {"worked_example", kExamplePeople, kExampleNames, kBoth, 0, kExampleReport, "", ""},
-      {"extra_paths_ignored",
+      // A path after the second is a mistake: refused by name, nothing read.
+      {"extra_path_refused",
        kExamplePeople,
        kExampleNames,
-       {"people.txt", "names.txt", "more", "and-more"},
-       0,
-       kExampleReport,
+       {"people.txt", "names.txt", "typo.txt"},
+       2,
+       std::nullopt,
        "",
-       ""},
+       "tagsnp: error: unexpected argument 'typo.txt': tagsnp reads two paths, PEOPLE and "
+       "NAMES\nUsage: tagsnp"},
+      {"extra_paths_refused_in_order_after_double_dash",
+       kExamplePeople,
+       kExampleNames,
+       {"--", "people.txt", "names.txt", "more", "-o"},
+       2,
+       std::nullopt,
+       "",
+       "tagsnp: error: unexpected arguments 'more', '-o': tagsnp reads"},
       {"blank_lines_skipped",
        "\n3\tACGTAC\n1\tACGTTC\n  \n2\tTCGAAC\n1\tACGATC\n3\tACCTAC\n"
        "\t\r\n2\tTCGAAG\n5\tGGGTAC\n3\tACGTAC\n\n",
@@ -172,6 +182,26 @@ TEST(EndToEndFiles, ShippedExampleGivesItsReport) {
   EXPECT_EQ(report.size(), 71u);
   ASSERT_EQ(dir.run(kBoth).status, 0);  // a second run gives the same file
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), report);
+}
+
+// The help opens with the usage and a one-sentence description (the
+// manual page's DESCRIPTION), then the options, the two required paths
+// first and marked so.
+TEST(EndToEndFiles, HelpMarksThePathsRequiredAfterAOneSentenceDescription) {
+  Workdir dir;
+  const Outcome help = dir.run({"--help"});
+  ASSERT_EQ(help.status, 0) << help.err;
+  const std::string head = help.out.substr(0, help.out.find("\n  -h,--help"));
+  const auto description =
+      head.substr(head.find("\n\n") + 2, head.find("\n\nOptions:\n") - head.find("\n\n") - 2);
+  EXPECT_TRUE(head.starts_with("Usage: tagsnp [OPTIONS] PEOPLE NAMES\n\n")) << head;
+  EXPECT_EQ(description,
+            "Chooses tag SNPs that tell the types of a haplotype panel apart and writes their "
+            "names to a report (tagSNP.out).");
+  EXPECT_NE(head.find("\n\nOptions:\n  PEOPLE FILE REQUIRED "), std::string::npos) << head;
+  EXPECT_NE(head.find("\n  NAMES FILE REQUIRED "), std::string::npos) << head;
+  EXPECT_EQ(help.out.find("Positionals"), std::string::npos) << help.out;
+  EXPECT_EQ(help.out.find("EXTRA"), std::string::npos) << help.out;
 }
 
 TEST(EndToEndFiles, ReportThatIsADirectoryIsAnError) {

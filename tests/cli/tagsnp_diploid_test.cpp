@@ -1,6 +1,9 @@
 // End-to-end: --diploid, --diplotypes-from and --diplotype-pairs of the
-// built tagsnp on hand-worked panels, whole outputs compared.
+// built tagsnp on hand-worked panels, whole outputs compared, and on a
+// generated panel for every thread count.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "cli/tagsnp_run.h"
 
@@ -154,6 +157,62 @@ TEST(Diploid, OnlyTheListedDiplotypes) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.out, "File could not be opened\n");
   EXPECT_FALSE(fs::exists(dir.path() / "tagSNP.out"));
+}
+
+// 12 types of two members from three founders, 24 SNPs; the second member
+// of a type differs now and then, which masks the type there.
+std::string mosaicPeople() {
+  std::mt19937 random(3);
+  std::vector<std::string> founders(3);
+  for (std::string& founder : founders)
+    for (int c = 0; c < 24; ++c) founder += "AC"[random() % 2];
+  std::string people;
+  for (int t = 1; t <= 12; ++t) {
+    std::string haplotype = founders[random() % 3];
+    for (char& allele : haplotype)
+      if (random() % 6 == 0) allele = allele == 'A' ? 'C' : 'A';
+    std::string second = haplotype;
+    for (char& allele : second)
+      if (random() % 20 == 0) allele = allele == 'A' ? 'G' : 'T';
+    people +=
+        std::to_string(t) + "\t" + haplotype + "\n" + std::to_string(t) + "\t" + second + "\n";
+  }
+  return people;
+}
+
+// The gains run on several threads: every output is the same for any number.
+TEST(Diploid, EveryOutputIsTheSameOnAnyNumberOfThreads) {
+  const Workdir dir;
+  spit(dir.path() / "people.txt", mosaicPeople());
+  std::string names;
+  for (int c = 0; c < 24; ++c) names += "s" + std::to_string(c) + "\n";
+  spit(dir.path() / "names.txt", names);
+  spit(dir.path() / "include.txt", "s7\n");
+  spit(dir.path() / "exclude.txt", "s0\ns3\ns11\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"--method", "greedy"},
+      {"--method", "greedy", "--min-separation", "2", "--include", "include.txt"},
+      {"--method", "greedy", "--min-separation", "3", "--exclude", "exclude.txt"},
+      {"--method", "minimal", "--include", "include.txt", "--exclude", "exclude.txt"},
+  };
+  for (const std::vector<std::string>& run : runs) {
+    std::string outputs[3];
+    int i = 0;
+    for (const char* threads : {"1", "2", "7"}) {
+      std::vector<std::string> args = run;
+      args.insert(args.end(), {"--diploid", "-v", "--threads", threads, "--diplotype-pairs",
+                               "pairs.tsv", "people.txt", "names.txt"});
+      SCOPED_TRACE(testing::PrintToString(args));
+      const Outcome outcome = dir.run(args);
+      ASSERT_EQ(outcome.status, 0) << outcome.err;
+      outputs[i] = slurp(dir.path() / "tagSNP.out") + outcome.err + slurp(dir.path() / "pairs.tsv");
+      if (i > 0) {
+        EXPECT_EQ(outputs[i], outputs[0]);
+      }
+      ++i;
+    }
+    EXPECT_NE(outputs[0].find("pairs of diplotypes to tell apart"), std::string::npos);
+  }
 }
 
 TEST(Diploid, UsageErrors) {

@@ -2,6 +2,7 @@
 // a table of cases, each checked by status, output and whole report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/redundant_panel.h"
@@ -30,8 +31,37 @@ struct OptionCase {
 
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 
+// An input that cannot be opened while standard output carries an output:
+// "File could not be opened" goes to standard error, so that it does not
+// pass for the output's first line.
+std::vector<OptionCase> unopenedWithStandardOutputCases() {
+  std::vector<OptionCase> cases;
+  const std::vector<std::vector<std::string>> outputs = {
+      {"-o", "-"},      {"-o", "/dev/stdout"},
+      {"--list", "-"},  {"--bed", "-"},
+      {"--tags", "-"},  {"--html", "-"},
+      {"--pairs", "-"}, {"--diplotype-pairs", "/dev/stdout"}};
+  for (const auto& output : outputs) {
+    std::string name = "unopened_list_with_" + output[0].substr(output[0].find_first_not_of('-')) +
+                       (output[1] == "-" ? "_dash" : "_dev_stdout");
+    std::replace(name.begin(), name.end(), '-', '_');
+    std::vector<std::string> args = {"--method", "greedy", "--include", "absent.txt"};
+    args.insert(args.end(), output.begin(), output.end());
+    cases.push_back({name,
+                     args,
+                     {},
+                     1,
+                     std::nullopt,
+                     "File could not be opened\ntagsnp: error: absent.txt: cannot read the SNP "
+                     "name list",
+                     ""});
+  }
+  return cases;
+}
+
 std::vector<OptionCase> optionCases() {
-  return {
+  std::vector<OptionCase> cases = unopenedWithStandardOutputCases();
+  std::vector<OptionCase> more = {
       {"prefix_by_default", {}, {}, 0, reportOf({"c1", "c2", "c4", "c3", "c5"}), "", ""},
       {"method_prefix",
        {"--method", "prefix"},
@@ -360,7 +390,54 @@ std::vector<OptionCase> optionCases() {
        "tagsnp: 66 pairs of kept types cannot be told apart by any SNP: 1/2, 1/3, 1/4, 1/5, 1/6, "
        "1/7, 1/8, 1/9, 1/10, 1/11, ... (--pairs lists them all)\n",
        ""},
+      // -q silences the summary line the tables print too; with -v it is a
+      // contradiction.
+      {"quiet_silences_the_pairs_summary",
+       {"-q", "--pairs", "p.tsv"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c4", "c3", "c5"}),
+       "",
+       ""},
+      {"quiet_silences_the_diplotype_pairs_summary",
+       {"-q", "--method", "greedy", "--diplotype-pairs", "d.tsv"},
+       {},
+       0,
+       reportOf({"c1", "c5"}),
+       "",
+       ""},
+      {"quiet_silences_the_diploid_pairs_summary",
+       {"-q", "--method", "greedy", "--diploid", "--pairs", "p.tsv"},
+       {},
+       0,
+       reportOf({"c1", "c5"}),
+       "",
+       ""},
+      {"pairs_summary_without_quiet",
+       {"--pairs", "p.tsv"},
+       {},
+       0,
+       reportOf({"c1", "c2", "c4", "c3", "c5"}),
+       "tagsnp: 3 types kept, 3 pairs to tell apart, 3 separable, 3 separated by 5 tag SNPs\n",
+       ""},
+      {"quiet_and_verbose_conflict",
+       {"-q", "-v"},
+       {},
+       2,
+       std::nullopt,
+       "tagsnp: error: --verbose excludes --quiet",
+       ""},
+      // Without an output on standard output the line stays there.
+      {"unopened_list_with_outputs_to_files",
+       {"--method", "greedy", "--include", "absent.txt", "--list", "l.txt", "-o", "r.out"},
+       {},
+       1,
+       std::nullopt,
+       "tagsnp: error: absent.txt: cannot read the SNP name list",
+       "File could not be opened\n"},
   };
+  cases.insert(cases.end(), more.begin(), more.end());
+  return cases;
 }
 
 class Options : public ::testing::TestWithParam<OptionCase> {};

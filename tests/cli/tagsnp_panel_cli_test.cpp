@@ -325,7 +325,15 @@ TEST(PanelCli, HelpAndVersionGoToStandardOutput) {
   for (const char* flag : {"-h", "--help"}) {
     const auto help = dir.run(kPanel, {flag});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("Usage: tagsnp-panel"), std::string::npos) << help.out;
+    // One usage block, first, as the manual page's SYNOPSIS takes it, then
+    // the one-sentence description.
+    EXPECT_TRUE(help.out.starts_with("Usage: tagsnp-panel INPUT ")) << help.out;
+    EXPECT_EQ(help.out.find("Usage:", 1), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find(" TEXT"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n\nTurns a phased VCF/BCF file into a people file and a names file "
+                            "for tagsnp.\n\n"),
+              std::string::npos)
+        << help.out;
     EXPECT_NE(help.out.find("--core"), std::string::npos);
     EXPECT_EQ(help.err, "");
   }

@@ -60,5 +60,45 @@ class TypeCli : public ::testing::Test {
   ScratchDirectory dir_;
 };
 
+// A split multi-allelic site: two records rs2 at 1:200, C>T and C>G, which
+// tagsnp-panel names 1:200:C:T and 1:200:C:G. Type 1 is ACCG at the four
+// records, 2 GTCG, 3 ACGA; six people of every pair of types, phased.
+inline const std::string kSplitVcf =
+    "##fileformat=VCFv4.2\n"
+    "##contig=<ID=1,length=1000>\n"
+    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\tS1\tS2\tS3\tS4\tS5\tS6\n"
+    "1\t100\trs1\tA\tG\t.\t.\t.\tGT\t0|0\t1|1\t0|0\t0|1\t0|0\t1|0\n"
+    "1\t200\trs2\tC\tT\t.\t.\t.\tGT\t0|0\t1|1\t0|0\t0|1\t0|0\t1|0\n"
+    "1\t200\trs2\tC\tG\t.\t.\t.\tGT\t0|0\t0|0\t1|1\t0|0\t0|1\t0|1\n"
+    "1\t300\trs3\tG\tA\t.\t.\t.\tGT\t0|0\t0|0\t1|1\t0|0\t0|1\t0|1\n";
+inline const std::string kSplitTypes =
+    "S1\t1\t1\nS2\t2\t2\nS3\t3\t3\nS4\t1\t2\nS5\t1\t3\nS6\t2\t3\n";
+
+// Builds the split site's panel in a scratch directory: panel.* from
+// tagsnp-panel --types, tagSNP.out from tagsnp --method greedy (rs1 and
+// 1:200:C:G), and tags.vcf.gz from tagsnp-panel --extract --variants.
+class SplitSitePanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir_ / "split.vcf", kSplitVcf);
+    writeFile(dir_ / "types.tsv", kSplitTypes);
+    for (const auto& [program, arguments] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {PANEL_PROGRAM, {"-q", "split.vcf", "--types", "types.tsv", "-o", "panel"}},
+             {TAGSNP_PROGRAM, {"-q", "panel.people.txt", "panel.names.txt", "--method", "greedy"}},
+             {PANEL_PROGRAM,
+              {"-q", "split.vcf", "--extract", "tagSNP.out", "--variants", "panel.variants.tsv",
+               "-o", "tags.vcf.gz"}}}) {
+      const RunResult result = dir_.run(program, arguments);
+      ASSERT_EQ(result.status, 0) << result.err;
+    }
+  }
+  RunResult type(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"panel.people.txt", "panel.names.txt", "--tags",
+                                         "tagSNP.out"});
+    return dir_.run(kType, arguments);
+  }
+  ScratchDirectory dir_;
+};
 
 }  // namespace cli_test::type_fixtures

@@ -1,0 +1,240 @@
+#include "type/ceiling.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "shared/alleles.h"
+#include "shared/kernels.h"
+#include "shared/text_fields.h"
+
+namespace tagsnp::type {
+namespace {
+
+constexpr std::size_t kWordBits = 64;
+// Words compared between two checks of the bound: 512 columns.
+constexpr std::size_t kBlockWords = 8;
+
+// FNV-1a over the words of a coded haplotype.
+std::uint64_t hashWords(const std::uint64_t* words, std::size_t count) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (std::size_t w = 0; w < count; ++w) {
+    hash ^= words[w];
+    hash *= 0x100000001b3ULL;
+  }
+  return hash;
+}
+
+// Where `allele` stands in `alphabet`, or its size: a plain loop, as an
+// alphabet holds two or three alleles.
+std::size_t codeIn(const std::string& alphabet, char allele) {
+  std::size_t code = 0;
+  while (code < alphabet.size() && alphabet[code] != allele) ++code;
+  return code;
+}
+
+}  // namespace
+
+std::int64_t nearestNeighbourCall(std::string_view haplotype,
+                                  const std::vector<const PersonRecord*>& training) {
+  haplotype = withoutCarriageReturn(haplotype);
+  std::vector<std::pair<std::size_t, std::size_t>> byDistance;  // distance, row
+  byDistance.reserve(training.size());
+  for (std::size_t r = 0; r < training.size(); ++r) {
+    const std::string_view other = training[r]->haplotype;
+    const std::size_t length = std::min(haplotype.size(), other.size());
+    byDistance.push_back({countTellingApart(haplotype, other, 0, length), r});
+  }
+  const std::size_t polled = std::min(kNeighbours, byDistance.size());
+  std::partial_sort(byDistance.begin(), byDistance.begin() + static_cast<std::ptrdiff_t>(polled),
+                    byDistance.end());
+  std::int64_t best = 0;
+  std::size_t bestVotes = 0;
+  for (std::size_t i = 0; i < polled; ++i) {
+    const std::int64_t key = training[byDistance[i].second]->typeKey;
+    std::size_t votes = 0;
+    for (std::size_t j = 0; j < polled; ++j)
+      votes += training[byDistance[j].second]->typeKey == key;
+    if (votes > bestVotes) {
+      best = key;
+      bestVotes = votes;
+    }
+  }
+  return best;
+}
+
+NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows) {
+  std::vector<std::string_view> haplotypes;
+  std::size_t columns = 0;
+  for (const PersonRecord& row : rows) {
+    haplotypes.push_back(withoutCarriageReturn(row.haplotype));
+    columns = std::max(columns, haplotypes.back().size());
+    typeKeys_.push_back(row.typeKey);
+  }
+  // Each column's alphabet of definite alleles, in the order met.
+  std::vector<std::string> alphabet(columns);
+  bool anyMask = false;
+  for (std::string_view haplotype : haplotypes) {
+    anyMask = anyMask || haplotype.size() < columns;
+    for (std::size_t c = 0; c < haplotype.size(); ++c) {
+      const char allele = haplotype[c];
+      if (allele == kMaskCharacter)
+        anyMask = true;
+      else if (codeIn(alphabet[c], allele) == alphabet[c].size())
+        alphabet[c] += allele;
+    }
+  }
+  std::vector<std::size_t> kept;  // columns with two or more alleles
+  std::size_t largest = 2;
+  for (std::size_t c = 0; c < columns; ++c)
+    if (alphabet[c].size() >= 2) {
+      kept.push_back(c);
+      largest = std::max(largest, alphabet[c].size());
+    }
+  words_ = (kept.size() + kWordBits - 1) / kWordBits;
+  planes_ = static_cast<std::size_t>(std::bit_width(largest - 1));
+  masked_ = anyMask;
+  stride_ = words_ * (planes_ + (masked_ ? 1 : 0));
+  bits_.assign(rows.size() * stride_, 0);
+  ones_.assign(words_, ~std::uint64_t{0});
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::uint64_t* bits = bits_.data() + r * stride_;
+    const std::string_view haplotype = haplotypes[r];
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const std::size_t c = kept[i];
+      if (c >= haplotype.size() || haplotype[c] == kMaskCharacter) continue;
+      const std::size_t code = codeIn(alphabet[c], haplotype[c]);
+      const std::uint64_t bit = std::uint64_t{1} << (i % kWordBits);
+      for (std::size_t p = 0; p < planes_; ++p)
+        if ((code >> p) & 1) bits[p * words_ + i / kWordBits] |= bit;
+      if (masked_) bits[planes_ * words_ + i / kWordBits] |= bit;
+    }
+  }
+  // Distinct haplotypes: equal codes (hash first, then the words).
+  std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash -> distinct rows
+  std::vector<std::size_t> representative;
+  distinctOf_.resize(rows.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::uint64_t* bits = bitsOf(r);
+    std::vector<std::size_t>& sameHash = byHash[hashWords(bits, stride_)];
+    std::size_t id = SIZE_MAX;
+    for (std::size_t candidate : sameHash)
+      if (std::equal(bits, bits + stride_, bitsOf(representative[candidate]))) id = candidate;
+    if (id == SIZE_MAX) {
+      id = representative.size();
+      representative.push_back(r);
+      sameHash.push_back(id);
+    }
+    distinctOf_[r] = id;
+  }
+  distinctCount_ = representative.size();
+}
+
+std::size_t NeighbourPanel::distance(std::size_t x, std::size_t y, std::size_t bound) const {
+  const std::uint64_t* a = bitsOf(x);
+  const std::uint64_t* b = bitsOf(y);
+  std::uint64_t scratch[kBlockWords];
+  std::size_t count = 0;
+  for (std::size_t begin = 0; begin < words_; begin += kBlockWords) {
+    const std::size_t size = std::min(kBlockWords, words_ - begin);
+    if (planes_ == 1 && !masked_) {
+      count += popcountXorAnd(a + begin, b + begin, ones_.data(), size);
+    } else if (planes_ == 1) {
+      const std::uint64_t* maskA = a + words_ + begin;
+      const std::uint64_t* maskB = b + words_ + begin;
+      for (std::size_t w = 0; w < size; ++w) scratch[w] = maskA[w] & maskB[w];
+      count += popcountXorAnd(a + begin, b + begin, scratch, size);
+    } else {
+      for (std::size_t w = 0; w < size; ++w) {
+        std::uint64_t differ = 0;
+        for (std::size_t p = 0; p < planes_; ++p)
+          differ |= a[p * words_ + begin + w] ^ b[p * words_ + begin + w];
+        if (masked_)
+          differ &= a[planes_ * words_ + begin + w] & b[planes_ * words_ + begin + w];
+        scratch[w] = differ;
+      }
+      count += popcountWords(scratch, size);
+    }
+    if (count > bound) return count;
+  }
+  return count;
+}
+
+NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel,
+                                 std::span<const std::size_t> training)
+    : panel_(panel), groupOfDistinct_(panel.distinctHaplotypes(), SIZE_MAX) {
+  for (std::size_t row : training) {
+    std::size_t& group = groupOfDistinct_[panel.distinctOf(row)];
+    if (group == SIZE_MAX) {
+      group = groups_.size();
+      groups_.push_back({row, 0, {}});
+    }
+    Group& found = groups_[group];
+    ++found.count;
+    if (found.firstRows.size() < kNeighbours) found.firstRows.push_back(row);
+  }
+  // The most carried first, so that the bound tightens early; ties in
+  // panel order.
+  std::vector<std::size_t> order(groups_.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = g;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return groups_[x].count > groups_[y].count;
+  });
+  std::vector<Group> sorted;
+  sorted.reserve(groups_.size());
+  std::vector<std::size_t> newIndex(groups_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    newIndex[order[i]] = i;
+    sorted.push_back(std::move(groups_[order[i]]));
+  }
+  groups_ = std::move(sorted);
+  for (std::size_t& group : groupOfDistinct_)
+    if (group != SIZE_MAX) group = newIndex[group];
+}
+
+std::int64_t NeighbourSearch::call(std::size_t row) const {
+  // The groups within the bound: the distance at which the nearest groups
+  // first hold kNeighbours rows. Only a group no farther than the bound can
+  // hold one of the kNeighbours nearest rows.
+  std::vector<std::pair<std::size_t, std::size_t>> near;  // distance, group
+  std::size_t bound = SIZE_MAX;
+  const auto consider = [&](std::size_t group, std::size_t distance) {
+    if (distance > bound) return;
+    const std::pair<std::size_t, std::size_t> entry{distance, group};
+    near.insert(std::upper_bound(near.begin(), near.end(), entry), entry);
+    std::size_t rows = 0;
+    std::size_t kept = 0;
+    while (kept < near.size() && rows < kNeighbours) rows += groups_[near[kept++].second].count;
+    if (rows >= kNeighbours) {
+      bound = near[kept - 1].first;
+      while (kept < near.size() && near[kept].first == bound) ++kept;
+      near.resize(kept);
+    }
+  };
+  const std::size_t own = groupOfDistinct_[panel_.distinctOf(row)];
+  if (own != SIZE_MAX) consider(own, 0);
+  for (std::size_t g = 0; g < groups_.size(); ++g)
+    if (g != own) consider(g, panel_.distance(row, groups_[g].representative, bound));
+  // The nearest rows by distance, ties to the lower row.
+  std::vector<std::pair<std::size_t, std::size_t>> nearest;  // distance, row
+  for (const auto& [distance, group] : near)
+    for (std::size_t r : groups_[group].firstRows) nearest.push_back({distance, r});
+  std::sort(nearest.begin(), nearest.end());
+  const std::size_t polled = std::min(kNeighbours, nearest.size());
+  std::int64_t best = 0;
+  std::size_t bestVotes = 0;
+  for (std::size_t i = 0; i < polled; ++i) {
+    const std::int64_t key = panel_.typeKey(nearest[i].second);
+    std::size_t votes = 0;
+    for (std::size_t j = 0; j < polled; ++j) votes += panel_.typeKey(nearest[j].second) == key;
+    if (votes > bestVotes) {
+      best = key;
+      bestVotes = votes;
+    }
+  }
+  return best;
+}
+
+}  // namespace tagsnp::type
