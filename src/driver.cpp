@@ -6,14 +6,22 @@
 #include "shared/tool_main.h"
 
 int main(int argc, char** argv) {
+  bool noticeToStandardError = false;
   return tagsnp::toolMain(
       tagsnp::kProgram,
       [&] {
         auto parsed = tagsnp::parseCommandLine(argc, argv);
         if (const auto* status = std::get_if<tagsnp::ExitStatus>(&parsed)) return *status;
-        return tagsnp::runTagsnp(std::get<tagsnp::CommandLine>(parsed));
+        auto& options = std::get<tagsnp::CommandLine>(parsed);
+        noticeToStandardError = tagsnp::outputsToStandardOutput(options);
+        return tagsnp::runTagsnp(options);
       },
       "out of memory; no report was written",
-      // The message scripts look for, on standard output.
-      [] { std::fputs("Not inserted. Nomemory available.\n", stdout); });
+      // The message scripts look for, on standard output; on standard error
+      // where standard output carries an output, which the line would spoil.
+      [&] {
+        std::FILE* notice = noticeToStandardError ? stderr : stdout;
+        std::fputs("Not inserted. Nomemory available.\n", notice);
+        std::fflush(notice);
+      });
 }

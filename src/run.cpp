@@ -27,26 +27,6 @@ namespace {
 // Pairs of kept types no SNP tells apart that the summary names.
 constexpr std::size_t kPairsNamed = 10;
 
-// Whether an output of the run goes to standard output: "-", or a path
-// naming the file standard output writes to (/dev/stdout and the like).
-bool outputsToStandardOutput(const CommandLine& options) {
-  struct stat standardOutput {};
-  const bool stdoutKnown = ::fstat(STDOUT_FILENO, &standardOutput) == 0;
-  const TagOutputPaths& tags = options.tagOutputs;
-  for (const std::string* path :
-       {&options.outputPath, &options.pairsPath, &options.diplotypePairsPath, &tags.tags,
-        &tags.list, &tags.bed, &tags.html}) {
-    if (path->empty()) continue;
-    if (*path == kStandardStream) return true;
-    // A file or a pipe that standard output writes to; not /dev/null.
-    struct stat named {};
-    if (stdoutKnown && ::stat(path->c_str(), &named) == 0 &&
-        (S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode)) &&
-        named.st_dev == standardOutput.st_dev && named.st_ino == standardOutput.st_ino)
-      return true;
-  }
-  return false;
-}
 
 // Loads an input, or reports it with "File could not be opened" (scripts
 // look for it on standard output; on standard error where standard output
@@ -140,6 +120,27 @@ void showMinimalProgress(std::size_t best, double bound, double seconds) {
 }
 
 }  // namespace
+
+// Whether an output of the run goes to standard output: "-", or a path
+// naming the file standard output writes to (/dev/stdout and the like).
+bool outputsToStandardOutput(const CommandLine& options) {
+  struct stat standardOutput {};
+  const bool stdoutKnown = ::fstat(STDOUT_FILENO, &standardOutput) == 0;
+  const TagOutputPaths& tags = options.tagOutputs;
+  for (const std::string* path :
+       {&options.outputPath, &options.pairsPath, &options.diplotypePairsPath, &tags.tags,
+        &tags.list, &tags.bed, &tags.html}) {
+    if (path->empty()) continue;
+    if (*path == kStandardStream) return true;
+    // A file or a pipe that standard output writes to; not /dev/null.
+    struct stat named {};
+    if (stdoutKnown && ::stat(path->c_str(), &named) == 0 &&
+        (S_ISREG(named.st_mode) || S_ISFIFO(named.st_mode) || S_ISSOCK(named.st_mode)) &&
+        named.st_dev == standardOutput.st_dev && named.st_ino == standardOutput.st_ino)
+      return true;
+  }
+  return false;
+}
 
 ExitStatus runTagsnp(CommandLine& options) {
   const auto warn = [&](const Diagnostic& diagnostic) {

@@ -11,4 +11,9 @@ namespace tagsnp {
 // opened (no output is written then).
 ExitStatus runTagsnp(CommandLine& options);
 
+// Whether an output of the run goes to standard output: "-", or a path
+// naming the file standard output writes to (/dev/stdout and the like).
+// The notices scripts look for on standard output go to standard error then.
+bool outputsToStandardOutput(const CommandLine& options);
+
 }  // namespace tagsnp

@@ -286,6 +286,17 @@ TEST(EndToEndFiles, RunningOutOfMemoryEndsWithoutAReport) {
   EXPECT_EQ(outcome.err, "tagsnp: error: out of memory; no report was written\n");
   EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
   EXPECT_EQ(dir.strayFiles(kBoth), std::vector<std::string>{});
+  // With the tag list on standard output, the notice goes to standard error
+  // and standard output stays empty, as the list would be.
+  std::vector<std::string> listed = kBoth;
+  listed.insert(listed.end(), {"--list", "-"});
+  outcome = dir.run(listed, "ulimit -v 150000 && ");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "Not inserted. Nomemory available.\ntagsnp: error: out of memory; no report was "
+            "written\n");
+  EXPECT_EQ(slurp(dir.path() / "tagSNP.out"), kOldReport);
 }
 
 // A panel of `types` random types of two identical members each over
