@@ -1,7 +1,6 @@
 #include "panel/tag_search.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "panel/allele_code.h"
 #include "shared/diagnostics.h"
@@ -9,27 +8,6 @@
 namespace tagsnp::panel {
 
 namespace {
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return result;
-}
-
-// CHROM, POS, REF and the ALTs compared as VariantMatcher compares them:
-// bases in any case, ALTs in any order.
-std::string siteKey(std::string_view chrom, std::int64_t position,
-                    const std::vector<std::string>& alleles) {
-  std::vector<std::string> alts;
-  for (std::size_t index = 1; index < alleles.size(); ++index)
-    alts.push_back(upper(alleles[index]));
-  std::sort(alts.begin(), alts.end());
-  std::string key;
-  key.append(chrom).append("\t").append(std::to_string(position)).append("\t");
-  key.append(alleles.empty() ? std::string() : upper(alleles.front()));
-  for (const auto& alt : alts) key.append("\t").append(alt);
-  return key;
-}
 
 std::string placeOf(const VariantSite& site) {
   return site.chrom + ":" + std::to_string(site.position);

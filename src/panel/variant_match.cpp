@@ -62,6 +62,16 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
+std::string siteKey(std::string_view chrom, std::int64_t position,
+                    const std::vector<std::string>& alleles) {
+  std::string key = placeKey(chrom, position, alleles.empty() ? std::string_view() : alleles[0]);
+  const std::vector<std::string> alts =
+      sortedUpper(alleles.empty() ? std::vector<std::string>()
+                                  : std::vector<std::string>(alleles.begin() + 1, alleles.end()));
+  for (const auto& alt : alts) key.append("\t").append(alt);
+  return key;
+}
+
 void numberCopies(std::span<VariantSite> sites) {
   std::unordered_map<std::string, std::size_t> seen;
   std::vector<std::string> keys;

@@ -56,6 +56,12 @@ void numberCopies(std::span<VariantSite> sites);
 // colons; nothing for another name.
 std::optional<VariantSite> siteOfPositionalName(std::string_view name);
 
+// CHROM, POS, REF and the sorted ALTs (`alleles`: REF, then the ALTs) in
+// one key, bases upper-cased: records with equal keys are one site to the
+// matcher, whatever the case of their bases and the order of their ALTs.
+std::string siteKey(std::string_view chrom, std::int64_t position,
+                    const std::vector<std::string>& alleles);
+
 // Which rule found a tag.
 enum class MatchRule { kSite, kPositionalName, kId };
 
