@@ -5,21 +5,58 @@
 
 #include "shared/alleles.h"
 #include "shared/diagnostics.h"
+#include "shared/fresh_memory.h"
 #include "shared/kernels.h"
 #include "shared/parallel.h"
 
 namespace tagsnp {
+
+namespace {
+
+// Whether every pair count of n types fits SnpCover's field.
+bool countsFit(std::size_t n) {
+  return n < 2 || static_cast<double>(n) * static_cast<double>(n - 1) / 2 <= kMostPairsHeld;
+}
+
+// Ranks every column into `snpTable`: count(store) calls store(c, pairs)
+// once for each column c, from any thread. Counts that may not fit the
+// table's field are ranked from an exact copy, then held at the most it holds.
+template <typename Count>
+void rankColumns(std::size_t n, std::size_t length, std::vector<SnpCover>& snpTable,
+                 std::size_t threads, Count count) {
+  threads = std::max<std::size_t>(threads, 1);
+  resizeOnThreads(snpTable, length, threads);
+  if (n < 2) {
+    // No pair to tell apart: every count is 0, the columns in order.
+    forEachPart(threads, threads, [&](std::size_t part) {
+      const Range range = partOf(length, threads, part);
+      for (std::size_t c = range.begin; c < range.end; ++c) snpTable[c] = {static_cast<int>(c), 0};
+    });
+    return;
+  }
+  if (countsFit(n)) {
+    count([&](std::size_t c, std::int64_t pairs) {
+      snpTable[c] = {static_cast<int>(c), static_cast<std::uint32_t>(pairs)};
+    });
+    sortData1(snpTable);
+    return;
+  }
+  std::vector<std::int64_t> exact(length);
+  count([&](std::size_t c, std::int64_t pairs) { exact[c] = pairs; });
+  rankByCounts(exact, snpTable);
+}
+
+}  // namespace
 
 void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
               std::vector<SnpCover>& snpTable, int& tagNum) {
   tagNum = 0;
   snpTable.clear();
   if (columns.typeCount == 0) return;
-  snpTable.resize(columns.columnCount);
-  ColumnReader reader(columns);
-  for (std::size_t c = 0; c < columns.columnCount; ++c)
-    snpTable[c] = {static_cast<int>(c), separatedPairs(reader.column(c))};
-  sortData1(snpTable);
+  rankColumns(columns.typeCount, columns.columnCount, snpTable, 1, [&](auto store) {
+    ColumnReader reader(columns);
+    for (std::size_t c = 0; c < columns.columnCount; ++c) store(c, separatedPairs(reader.column(c)));
+  });
   setCoverHelp(columns, pairTable, snpTable, tagNum);
 }
 
@@ -29,8 +66,9 @@ namespace {
 // column, how many types carry each of a few alleles (the definite alleles
 // in the first columns of a few sample rows), in blocks of columns. A column holding another
 // definite allele is counted from its transposed column instead.
+template <typename Store>
 void countPairs(std::span<const std::string_view> consensus, const ConsensusColumns& columns,
-                std::vector<SnpCover>& snpTable, std::size_t threads) {
+                Store store, std::size_t threads) {
   const std::size_t n = consensus.size();
   const std::size_t length = columns.columnCount;
   constexpr std::size_t kMostAlleles = 6;
@@ -64,7 +102,7 @@ void countPairs(std::span<const std::string_view> consensus, const ConsensusColu
       }
       const std::int64_t pairs = counted == definite ? definite * (definite - 1) / 2 - samePairs
                                                      : separatedPairs(reader.column(c));
-      snpTable[c] = {static_cast<int>(c), pairs};
+      store(c, pairs);
     }
   });
 }
@@ -77,10 +115,21 @@ void setCover(std::span<const std::string_view> consensus, const ConsensusColumn
   tagNum = 0;
   snpTable.clear();
   if (columns.typeCount == 0) return;
-  snpTable.resize(columns.columnCount);
-  countPairs(consensus, columns, snpTable, threads);
-  sortData1(snpTable);
+  rankColumns(columns.typeCount, columns.columnCount, snpTable, threads,
+              [&](auto store) { countPairs(consensus, columns, store, threads); });
   setCoverHelp(columns, pairTable, snpTable, tagNum);
+}
+
+void rankByCounts(std::span<const std::int64_t> counts, std::vector<SnpCover>& snpTable) {
+  snpTable.resize(counts.size());
+  for (std::size_t c = 0; c < counts.size(); ++c)
+    snpTable[c] = {static_cast<int>(c),
+                   static_cast<std::uint32_t>(std::min<std::int64_t>(counts[c], kMostPairsHeld))};
+  std::sort(snpTable.begin(), snpTable.end(), [&](const SnpCover& x, const SnpCover& y) {
+    const std::int64_t countX = counts[static_cast<std::size_t>(x.column)];
+    const std::int64_t countY = counts[static_cast<std::size_t>(y.column)];
+    return countX != countY ? countX > countY : x.column < y.column;
+  });
 }
 
 void sortData1(std::vector<SnpCover>& snpTable) {

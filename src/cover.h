@@ -28,6 +28,10 @@ void setCover(std::span<const std::string_view> consensus, const ConsensusColumn
 // order setCover makes them in.
 void sortData1(std::vector<SnpCover>& snpTable);
 
+// Ranks columns by exact pair counts, counts[c] for column c, as sortData1
+// would; a count above kMostPairsHeld is held at it in the table.
+void rankByCounts(std::span<const std::int64_t> counts, std::vector<SnpCover>& snpTable);
+
 // Takes ranked entries until every pair marked consensusDiffers is told
 // apart; the entry that completes the cover counts, and at least one entry
 // is taken.

@@ -66,6 +66,31 @@ TEST(SetCover, SmallCases) {
   EXPECT_EQ(select({}).tagNum, 0);
 }
 
+TEST(SetCover, OneTypeRanksEveryColumnInOrderAndTakesTheFirst) {
+  Selected s = select({"ACGT"});
+  EXPECT_EQ(s.ranking, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(s.counts, (std::vector<std::int64_t>{0, 0, 0, 0}));
+  EXPECT_EQ(s.tagNum, 1);
+}
+
+TEST(RankByCounts, OrdersByExactCountsAboveWhatTheTableHolds) {
+  // Counts past 2^32 (over 92,681 types) are held at the field's most, yet
+  // rank in their exact order; ties stay in column order.
+  const std::int64_t most = kMostPairsHeld;
+  std::vector<std::int64_t> counts = {5, most + 7, most + 9, 0, most + 7, most};
+  std::vector<SnpCover> snpTable;
+  rankByCounts(counts, snpTable);
+  std::vector<int> ranking;
+  std::vector<std::int64_t> held;
+  for (const SnpCover& entry : snpTable) {
+    ranking.push_back(entry.column);
+    held.push_back(entry.pairCount);
+  }
+  EXPECT_EQ(ranking, (std::vector<int>{2, 1, 4, 5, 0, 3}));
+  EXPECT_EQ(held, (std::vector<std::int64_t>{most, most, most, most, 5, 0}));
+  static_assert(sizeof(SnpCover) == 8);
+}
+
 TEST(SetCoverHelp, RefusesToReadPastTheRanking) {
   CastTable cast = testing::castOf({"AC", "AG"});
   ConsensusColumns columns = transposeConsensus(cast.haplotypes(2));

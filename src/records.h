@@ -91,10 +91,15 @@ struct PairTable {
   }
 };
 
-// One SNP column in the ranking.
+// One SNP column in the ranking, 8 bytes, so that a ranking of tens of
+// millions of columns costs little beside the files.
 struct SnpCover {
   int column = 0;
-  std::int64_t pairCount = 0;  // pairs of kept types this column tells apart
+  // Pairs of kept types this column tells apart. A count above the largest
+  // this field holds (over 92,681 types) is held at kMostPairsHeld; the
+  // ranking's order is still that of the exact counts.
+  std::uint32_t pairCount = 0;
 };
+inline constexpr std::uint32_t kMostPairsHeld = 0xffffffffU;
 
 }  // namespace tagsnp
