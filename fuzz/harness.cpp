@@ -39,9 +39,8 @@ std::string checkDiagnostic(const Diagnostic& d, const InputFile& people,
 std::string checkAccepted(const RunTables& t, std::string_view report) {
   const std::size_t n = t.counts.typeNum;
   if (t.castTable.rows.size() != n) return "castTable rows differ from typeNum";
-  if (t.peopleTable.size() != t.peopleCopy.size()) return "people tables differ in size";
   // Each removed type is a singleton, so it takes exactly one row away.
-  if (t.peopleTable.size() + t.counts.alleleNumberOne != t.counts.peopleNum)
+  if (t.people.size() + t.counts.alleleNumberOne != t.counts.peopleNum)
     return "active records and removed singletons do not add up to the records read";
   std::int64_t members = 0;
   for (std::size_t a = 0; a < n; ++a) {
@@ -50,7 +49,7 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
       return "types are not in ascending key order";
     members += t.castTable.rows[a].memberCount;
   }
-  if (static_cast<std::size_t>(members) != t.peopleTable.size())
+  if (static_cast<std::size_t>(members) != t.people.size())
     return "member counts do not add up to the active records";
 
   const std::string header = "total " + std::to_string(t.tagNum) + " tag SNP\n";
@@ -67,22 +66,23 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
   if (t.snpTable.size() != columns) return "snpTable does not hold every column";
 
   // Each consensus is the members' common allele where they all agree, the
-  // mask where they do not; members are the type's rows of peopleCopy.
+  // mask where they do not; members are the type's rows of people, unmasked.
   std::vector<std::size_t> start(n + 1, 0);
   for (std::size_t a = 0; a < n; ++a)
     start[a + 1] = start[a] + static_cast<std::size_t>(t.castTable.rows[a].memberCount);
   for (std::size_t a = 0; a < n; ++a) {
     const std::string_view consensus = t.castTable.rows[a].haplotype;
-    const std::string_view first = t.peopleCopy[start[a]].haplotype;
+    const std::string_view first = t.people[start[a]].haplotype;
     for (std::size_t r = start[a]; r < start[a + 1]; ++r) {
-      if (t.peopleCopy[r].typeKey != t.castTable.rows[a].typeKey)
+      if (t.people[r].typeKey != t.castTable.rows[a].typeKey)
         return "a member's key differs from its type's";
-      if (t.peopleTable[r].haplotype != consensus) return "a masked row differs from its consensus";
+      if (t.people[r].haplotype.size() != consensus.size())
+        return "a member's haplotype differs in length from its consensus";
     }
     for (std::size_t c = 0; c < columns; ++c) {
       bool agree = true;
       for (std::size_t r = start[a] + 1; r < start[a + 1] && agree; ++r)
-        agree = t.peopleCopy[r].haplotype[c] == first[c];
+        agree = t.people[r].haplotype[c] == first[c];
       if (consensus[c] != (agree ? first[c] : kMaskCharacter))
         return "type " + std::to_string(a) + " consensus wrong at column " + std::to_string(c);
     }
@@ -124,7 +124,7 @@ std::string checkAccepted(const RunTables& t, std::string_view report) {
                  ") is not told apart by the tag SNPs";
         prefixNeeded = std::max(prefixNeeded, earliest + 1);
       } else {
-        MemberComparison direct = pairCompare1(t.peopleCopy, pair, start[a], start[b],
+        MemberComparison direct = pairCompare1(t.people, pair, start[a], start[b],
                                                start[a + 1] - start[a], start[b + 1] - start[b]);
         if (direct.membersDiffer != membersDiffer)
           return "pair (" + std::to_string(a) + "," + std::to_string(b) +

@@ -202,8 +202,12 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
   return consensus;
 }
 
-void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
-               const FoldedConsensus* folded, std::size_t threads) {
+namespace {
+
+// castData2's work; with `masked`, also points every row of it at its
+// type's consensus.
+void castGroups(const PeopleTable& table, PeopleTable* masked, CastTable& castTable,
+                double minAgreement, const FoldedConsensus* folded, std::size_t threads) {
   std::vector<std::int64_t> sizes = runLengths(table, threads);
   const std::size_t length = table.empty() ? 0 : table.front().haplotype.size();
   // The pass over the file folded the unanimous consensus of these very groups.
@@ -225,12 +229,14 @@ void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
         useFolded ? folded->rows[g] : castTable.consensusStore.data() + g * length, length);
     castTable.rows[g] = table[firstRow[g]];
     castTable.rows[g].haplotype = consensus;
-    for (std::size_t row = firstRow[g]; row < firstRow[g + 1]; ++row)
-      table[row].haplotype = consensus;
+    if (masked != nullptr)
+      for (std::size_t row = firstRow[g]; row < firstRow[g + 1]; ++row)
+        (*masked)[row].haplotype = consensus;
   });
 }
 
-void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
+// excludeTypeOne's work, on one table or two.
+void dropSingletons(PeopleTable& table, PeopleTable* copy, CastTable& castTable,
                     RunCounts& counts) {
   std::size_t kept = 0;
   std::size_t keptRows = 0;
@@ -245,7 +251,7 @@ void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
       if (keptRows != start)
         for (std::size_t k = 0; k < members; ++k) {
           table[keptRows + k] = table[start + k];
-          copy[keptRows + k] = copy[start + k];
+          if (copy != nullptr) (*copy)[keptRows + k] = (*copy)[start + k];
         }
       keptRows += members;
     }
@@ -254,7 +260,28 @@ void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
   castTable.rows.resize(kept);
   counts.typeNum -= counts.alleleNumberOne;
   table.resize(keptRows);
-  copy.resize(keptRows);
+  if (copy != nullptr) copy->resize(keptRows);
+}
+
+}  // namespace
+
+void castData2(PeopleTable& table, CastTable& castTable, double minAgreement,
+               const FoldedConsensus* folded, std::size_t threads) {
+  castGroups(table, &table, castTable, minAgreement, folded, threads);
+}
+
+void castConsensus(const PeopleTable& table, CastTable& castTable, double minAgreement,
+                   const FoldedConsensus* folded, std::size_t threads) {
+  castGroups(table, nullptr, castTable, minAgreement, folded, threads);
+}
+
+void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable,
+                    RunCounts& counts) {
+  dropSingletons(table, &copy, castTable, counts);
+}
+
+void excludeTypeOne(PeopleTable& table, CastTable& castTable, RunCounts& counts) {
+  dropSingletons(table, nullptr, castTable, counts);
 }
 
 }  // namespace tagsnp

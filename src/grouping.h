@@ -42,6 +42,12 @@ inline constexpr double kUnanimous = 1.0;
 struct FoldedConsensus;
 void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous,
                const FoldedConsensus* folded = nullptr, std::size_t threads = 1);
+// castData2's consensus without masking the rows: `table` keeps its
+// haplotypes, and a row's masked haplotype is its type's row of castTable.
+// A run then needs one table of its records, not two.
+void castConsensus(const PeopleTable& table, CastTable& castTable,
+                   double minAgreement = kUnanimous, const FoldedConsensus* folded = nullptr,
+                   std::size_t threads = 1);
 
 // The consensus of each group of consecutive rows, `groupSizes` rows each:
 // at each column the allele x that at least the fraction `minAgreement` of
@@ -59,5 +65,7 @@ std::vector<char> Entropy(std::span<const PersonRecord> rows,
 // Removes every type with a single member from the three tables, lowers
 // counts.typeNum and counts the removed types in counts.alleleNumberOne.
 void excludeTypeOne(PeopleTable& table, PeopleTable& copy, CastTable& castTable, RunCounts& counts);
+// The same on one table.
+void excludeTypeOne(PeopleTable& table, CastTable& castTable, RunCounts& counts);
 
 }  // namespace tagsnp

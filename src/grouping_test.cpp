@@ -143,6 +143,40 @@ TEST(CastData2, MasksColumnsWhereMembersDisagree) {
   EXPECT_EQ(t.memberCounts(), (std::vector<std::int64_t>{2, 2, 3}));
 }
 
+// A run keeps one table: the same groups and consensus as castData2 gives,
+// with the rows left as read, also after singletons left a gap.
+TEST(CastConsensus, GivesCastData2sConsensusOnOneUnmaskedTable) {
+  const std::vector<std::pair<std::string, std::string>> records = {
+      {"1", "ACGT"}, {"5", "TTTT"}, {"2", "AAT-"}, {"1", "ACTT"}, {"2", "AAT-"},
+      {"3", "AACA"}, {"3", "AAGA"}, {"4", "CCCC"}, {"3", "GAGA"}};
+  for (double agreement : {1.0, 0.6}) {
+    Tables two(records);
+    castData1(two.table, two.cast);
+    typeNumber(two.table, two.cast, two.counts);
+    excludeTypeOne(two.table, two.copy, two.cast, two.counts);
+    castData2(two.table, two.cast, agreement);
+
+    Tables one(records);
+    castData1(one.table, one.cast);
+    typeNumber(one.table, one.cast, one.counts);
+    excludeTypeOne(one.table, one.cast, one.counts);
+    castConsensus(one.table, one.cast, agreement);
+    typeNumber(one.table, one.cast, one.counts);
+
+    ASSERT_EQ(one.counts.typeNum, 3u);
+    EXPECT_EQ(one.counts.alleleNumberOne, 2u);
+    ASSERT_EQ(one.table.size(), two.copy.size());
+    for (std::size_t r = 0; r < one.table.size(); ++r) {
+      EXPECT_EQ(one.table[r].haplotype, two.copy[r].haplotype) << r;
+      EXPECT_EQ(one.table[r].line, two.copy[r].line) << r;
+    }
+    for (std::size_t t = 0; t < 3; ++t) {
+      EXPECT_EQ(one.cast.rows[t].haplotype, two.cast.rows[t].haplotype) << agreement;
+      EXPECT_EQ(one.cast.rows[t].typeKey, two.cast.rows[t].typeKey);
+    }
+  }
+}
+
 TEST(Entropy, KeepsTheAlleleAtLeastTheFractionOfAllMembersCarry) {
   struct Case {
     std::vector<std::vector<std::string>> groups;  // members' haplotypes

@@ -52,7 +52,12 @@ std::optional<TypeKey> parseTypeKey(std::string_view label) {
 
 std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
                                  RunCounts& counts, std::size_t threads, FoldedConsensus* folded) {
-  return readPeople(file, table, copy, counts, threads, folded);
+  return readPeople(file, table, &copy, counts, threads, folded);
+}
+
+std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, RunCounts& counts,
+                                 std::size_t threads, FoldedConsensus* folded) {
+  return readPeople(file, table, nullptr, counts, threads, folded);
 }
 
 std::vector<Diagnostic> namesFileWarnings(const InputFile& peopleFile, const PeopleTable& people,

@@ -33,6 +33,9 @@ struct FoldedConsensus;
 std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, PeopleTable& copy,
                                  RunCounts& counts, std::size_t threads = 1,
                                  FoldedConsensus* folded = nullptr);
+// The same into one table, for callers that keep no second copy of the rows.
+std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, RunCounts& counts,
+                                 std::size_t threads = 1, FoldedConsensus* folded = nullptr);
 
 // Splits a file into one name per line; name i names column i. Throws
 // Error on a NUL byte. The names file of a run is indexed instead

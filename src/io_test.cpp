@@ -169,6 +169,15 @@ TEST(ReadFile, WarnsAboutUnprintableBytesAtAnyColumnOnEveryThreadCount) {
         const auto warnings =
             readFile(file, table, copy, counts, threads, fold ? &folded : nullptr);
         ASSERT_EQ(counts.peopleNum, 6000u);
+        // One table: the same rows and warnings.
+        PeopleTable once;
+        RunCounts onceCounts;
+        const auto onceWarnings = readFile(file, once, onceCounts, threads);
+        ASSERT_EQ(once.size(), table.size());
+        for (std::size_t r = 0; r < once.size(); ++r)
+          ASSERT_TRUE(once[r].line == table[r].line && once[r].haplotype == copy[r].haplotype &&
+                      once[r].typeLabel == table[r].typeLabel);
+        ASSERT_EQ(onceWarnings.size(), warnings.size());
         ASSERT_EQ(warnings.size(), 1u) << c.what;
         EXPECT_EQ(warnings[0].where, "4500");
         EXPECT_EQ(warnings[0].message,

@@ -1,6 +1,5 @@
 #include "people_part.h"
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,7 +203,7 @@ void Part::mergeOwnRows(const PassContext& pass) {
 }
 
 void Part::place(const PassContext& pass, std::size_t firstLine, PeopleTable& table,
-                 PeopleTable& copy) {
+                 PeopleTable* copy) {
   for (const PartRecord& record : records_) {
     LocalType& type = types_[record.type];
     PersonRecord& row = table[type.cursor++];
@@ -214,16 +213,8 @@ void Part::place(const PassContext& pass, std::size_t firstLine, PeopleTable& ta
     row.memberCount = 0;
     row.line = firstLine + record.line;
     row.haplotypeHash = record.hash;
-    copy[type.cursor - 1] = row;
+    if (copy != nullptr) (*copy)[type.cursor - 1] = row;
   }
-}
-
-// Maps the pages of fresh memory at once, rather than one fault at a time.
-void populateForWriting(char* begin, std::size_t size) {
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const auto from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-  const auto to = (reinterpret_cast<std::uintptr_t>(begin) + size) & ~(page - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 }
 
 }  // namespace tagsnp::pass_detail

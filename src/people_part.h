@@ -73,7 +73,7 @@ class Part {
   std::size_t recordCount() const { return records_.size(); }
   std::vector<LocalType>& types() { return types_; }
   // Writes this part's records at their places in key order.
-  void place(const PassContext& pass, std::size_t firstLine, PeopleTable& table, PeopleTable& copy);
+  void place(const PassContext& pass, std::size_t firstLine, PeopleTable& table, PeopleTable* copy);
   // Folds what this part kept to itself into the shared rows.
   void mergeOwnRows(const PassContext& pass);
   Arena& arena() { return arena_; }
@@ -106,8 +106,5 @@ class Part {
   Finding withoutNumber_;
   Finding unprintable_;
 };
-
-// Maps the pages of fresh memory at once, rather than one fault at a time.
-void populateForWriting(char* begin, std::size_t size);
 
 }  // namespace tagsnp::pass_detail

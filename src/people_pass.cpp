@@ -1,7 +1,5 @@
 #include "people_pass.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "consensus_slots.h"
 #include "io.h"
 #include "people_part.h"
+#include "shared/fresh_memory.h"
 #include "shared/parallel.h"
 
 namespace tagsnp {
@@ -20,7 +19,6 @@ using pass_detail::Finding;
 using pass_detail::LocalType;
 using pass_detail::Part;
 using pass_detail::PassContext;
-using pass_detail::populateForWriting;
 using pass_detail::TypeSlot;
 
 // The part boundaries after `from`: line starts near equal shares of the rest.
@@ -47,11 +45,11 @@ void rejectNul(const std::string& path, std::size_t lineNumber, std::string_view
     throw Error(atLine(path, lineNumber, "the line holds a NUL byte; expected text"));
 }
 
-std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, PeopleTable& copy,
+std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, PeopleTable* copy,
                                    RunCounts& counts, std::size_t threads,
                                    FoldedConsensus* folded) {
   table.clear();
-  copy.clear();
+  if (copy != nullptr) copy->clear();
   PassContext pass{file, file.text()};
   pass.fold = folded != nullptr;
   threads = std::max<std::size_t>(threads, 1);
@@ -136,23 +134,9 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
     }
   std::size_t records = 0;
   for (const Part& part : parts) records += part.recordCount();
-  // Fresh pages for the tables are faulted in on every thread first.
-  table.reserve(records);
-  copy.reserve(records);
-  // Large pages where the kernel lets a program ask: a fault then maps 2 MB.
-  for (PeopleTable* rows : {&table, &copy}) {
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(rows->data());
-    const auto from = (begin + page - 1) & ~(page - 1);
-    const auto to = (begin + records * sizeof(PersonRecord)) & ~(page - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  }
-  forEachPart(threads, 2 * threads, [&](std::size_t i) {
-    PersonRecord* base = i < threads ? table.data() : copy.data();
-    const Range range = partOf(records * sizeof(PersonRecord), threads, i % threads);
-    populateForWriting(reinterpret_cast<char*>(base) + range.begin, range.end - range.begin);
-  });
-  forEachPart(threads, 2, [&](std::size_t i) { (i == 0 ? table : copy).resize(records); });
+  // Fresh pages for the tables are mapped on every thread first.
+  resizeOnThreads(table, records, threads);
+  if (copy != nullptr) resizeOnThreads(*copy, records, threads);
   forEachPart(threads, parts.size(),
               [&](std::size_t i) { parts[i].place(pass, firstLineOf[i], table, copy); });
   counts.peopleNum = records;

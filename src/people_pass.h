@@ -41,10 +41,10 @@ struct FoldedConsensus {
   std::vector<std::unique_ptr<char[]>> blocks;  // where the rows live
 };
 
-// readFile's work: parses the people file into `table` and `copy` in stable
-// key order and sets counts.peopleNum; with `folded`, also folds the
-// consensus. Throws Error at the first malformed line.
-std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, PeopleTable& copy,
+// readFile's work: parses the people file into `table` (and `copy`, when
+// given) in stable key order and sets counts.peopleNum; with `folded`, also
+// folds the consensus. Throws Error at the first malformed line.
+std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, PeopleTable* copy,
                                    RunCounts& counts, std::size_t threads, FoldedConsensus* folded);
 
 // Throws Error naming the line when `line` holds a NUL byte.

@@ -15,8 +15,11 @@ namespace tagsnp {
 // Every table of a run; records and names view the input files' bytes, so
 // the files must outlive it.
 struct RunTables {
-  PeopleTable peopleTable;
-  PeopleTable peopleCopy;
+  // The records in stable key order, one table of them: never masked (a
+  // row's masked haplotype is its type's row of castTable), so it serves
+  // both as the table the grouping reads and as the unmasked copy the
+  // member comparison reads.
+  PeopleTable people;
   CastTable castTable;
   RunCounts counts;
   ConsensusColumns consensusColumns;

@@ -34,8 +34,8 @@ DiplotypeList diplotypesOfSamples(const InputFile& file, const std::vector<std::
     keptType.emplace(tables.castTable.rows[t].typeKey, static_cast<int>(t));
   std::unordered_map<std::size_t, int> typeOfLine;  // people-file line -> kept type
   const std::size_t active = tables.counts.peopleNum - tables.counts.alleleNumberOne;
-  for (std::size_t r = 0; r < active && r < tables.peopleTable.size(); ++r) {
-    const PersonRecord& record = tables.peopleTable[r];
+  for (std::size_t r = 0; r < active && r < tables.people.size(); ++r) {
+    const PersonRecord& record = tables.people[r];
     if (const auto found = keptType.find(record.typeKey); found != keptType.end())
       typeOfLine.emplace(record.line, found->second);
   }

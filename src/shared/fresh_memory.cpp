@@ -18,8 +18,9 @@ void populateOnThreads(void* begin, std::size_t size, std::size_t threads) {
   if (to <= from) return;
   // A fault then maps 2 MB at a time.
   ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-  // Parts of at least 16 MB: smaller ones are not worth a thread.
-  constexpr std::size_t kBytesPerPart = std::size_t{16} << 20;
+  // Parts of at least 8 MB: many more threads asking for pages at once
+  // contend in the kernel (measured).
+  constexpr std::size_t kBytesPerPart = std::size_t{8} << 20;
   const std::size_t bytes = to - from;
   std::size_t parts = std::max<std::size_t>(1, std::min(threads, bytes / kBytesPerPart));
   forEachPart(parts, parts, [&](std::size_t i) {

@@ -42,9 +42,8 @@ InputFile load(const std::string& path, const std::string& what) {
 // when there is none.
 PeopleTable panelRows(const InputFile& people) {
   PeopleTable rows;
-  PeopleTable copy;
   RunCounts counts;
-  readFile(people, rows, copy, counts);
+  readFile(people, rows, counts);
   // readFile lays the rows out by type key; the typer keeps file order.
   std::ranges::sort(rows, {}, &PersonRecord::line);
   if (rows.empty()) throw Error({people.path, {}, "the panel holds no haplotype"});

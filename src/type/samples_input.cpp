@@ -56,9 +56,8 @@ std::vector<char> panelCharacters(std::span<const std::string> recordAlleles,
 HaplotypeSamples readHaplotypeSamples(const InputFile& file, std::size_t columnCount,
                                       std::span<const int> tags) {
   PeopleTable rows;
-  PeopleTable copy;
   RunCounts counts;
-  readFile(file, rows, copy, counts);
+  readFile(file, rows, counts);
   // readFile lays the rows out by type key; the typer keeps file order.
   std::ranges::sort(rows, {}, &PersonRecord::line);
   HaplotypeSamples samples;

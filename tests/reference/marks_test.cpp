@@ -47,7 +47,7 @@ TEST(LiteralMarks, TablesAgreeOnRandomPanels) {
         if (got.consensusDiffers)
           columns = tagsnp::testing::consensusColumns(tables.castTable, a, b);
         else
-          columns = tagsnp::pairCompare1(tables.peopleCopy, got, start[a], start[b],
+          columns = tagsnp::pairCompare1(tables.people, got, start[a], start[b],
                                          start[a + 1] - start[a], start[b + 1] - start[b])
                         .columns;
         ASSERT_EQ(columns, want.columns) << a << "," << b;
