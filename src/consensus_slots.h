@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -81,20 +82,36 @@ struct TypeSlot {
   std::size_t rank = 0;     // place in key order, set after the pass
 };
 
+// The types by key, in shards of their own lock each, so that threads
+// meeting their types at once seldom wait for one another.
 class TypeDirectory {
  public:
   TypeSlot* find(std::int64_t key) {
-    std::lock_guard<std::mutex> hold(mutex_);
-    auto [at, added] = slotOf_.try_emplace(key, nullptr);
-    if (added) at->second = &slots_.emplace_back(key);
+    Shard& shard = shards_[shardOf(key)];
+    std::lock_guard<std::mutex> hold(shard.mutex);
+    auto [at, added] = shard.slotOf.try_emplace(key, nullptr);
+    if (added) at->second = &shard.slots.emplace_back(key);
     return at->second;
   }
-  std::deque<TypeSlot>& slots() { return slots_; }
+  // Every type met, in no particular order.
+  std::vector<TypeSlot*> slots() {
+    std::vector<TypeSlot*> all;
+    for (Shard& shard : shards_)
+      for (TypeSlot& slot : shard.slots) all.push_back(&slot);
+    return all;
+  }
 
  private:
-  std::mutex mutex_;
-  std::unordered_map<std::int64_t, TypeSlot*> slotOf_;
-  std::deque<TypeSlot> slots_;
+  static constexpr std::size_t kShards = 64;
+  static std::size_t shardOf(std::int64_t key) {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9e3779b97f4a7c15ULL) >> 58);
+  }
+  struct Shard {
+    std::mutex mutex;
+    std::unordered_map<std::int64_t, TypeSlot*> slotOf;
+    std::deque<TypeSlot> slots;
+  };
+  std::array<Shard, kShards> shards_;
 };
 
 }  // namespace tagsnp::pass_detail

@@ -81,7 +81,9 @@ void countPairs(std::span<const std::string_view> consensus, const ConsensusColu
         alleles.push_back(allele);
   const std::size_t kinds = alleles.size() + 1;  // and the mask
   alleles.push_back(kMaskCharacter);
-  constexpr std::size_t kBlock = 2048;
+  // Blocks of up to 2,048 columns, small enough that every thread gets two.
+  const std::size_t kBlock = std::clamp<std::size_t>(
+      (length / (2 * std::max<std::size_t>(threads, 1)) + 63) / 64 * 64, 64, 2048);
   forEachPart(threads, (length + kBlock - 1) / kBlock, [&](std::size_t part) {
     const std::size_t begin = part * kBlock;
     const std::size_t size = std::min(length, begin + kBlock) - begin;

@@ -115,11 +115,9 @@ std::vector<Diagnostic> readPeople(const InputFile& file, PeopleTable& table, Pe
   }
 
   // Types in key order, then each part's records at their places.
-  std::deque<TypeSlot>& slots = pass.directory.slots();
   for (Part& part : parts)
     for (LocalType& type : part.types()) type.slot->members += type.members;
-  std::vector<TypeSlot*> byKey;
-  for (TypeSlot& slot : slots) byKey.push_back(&slot);
+  std::vector<TypeSlot*> byKey = pass.directory.slots();
   std::sort(byKey.begin(), byKey.end(),
             [](const TypeSlot* x, const TypeSlot* y) { return x->key < y->key; });
   std::vector<std::size_t> next(byKey.size() + 1, 0);
