@@ -192,6 +192,36 @@ NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel,
   groups_ = std::move(sorted);
   for (std::size_t& group : groupOfDistinct_)
     if (group != SIZE_MAX) group = newIndex[group];
+  if (panel_.metric()) formClusters();
+}
+
+void NeighbourSearch::formClusters() {
+  // Pivots: the most carried haplotype of each type, types in the order
+  // their first group comes (most carried first).
+  std::vector<std::int64_t> keys;
+  for (const Group& group : groups_) {
+    if (clusters_.size() == kMostPivots) break;
+    const std::int64_t key = panel_.typeKey(group.representative);
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    keys.push_back(key);
+    clusters_.push_back({group.representative, 0, {}, {}});
+  }
+  // Each group joins its nearest pivot (the first of equals).
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    std::size_t nearest = 0;
+    std::size_t nearestDistance = SIZE_MAX;
+    for (std::size_t k = 0; k < clusters_.size(); ++k) {
+      const std::size_t d = panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
+      if (d < nearestDistance) {
+        nearest = k;
+        nearestDistance = d;
+      }
+    }
+    Cluster& cluster = clusters_[nearest];
+    cluster.groups.push_back(g);
+    cluster.distances.push_back(nearestDistance);
+    cluster.radius = std::max(cluster.radius, nearestDistance);
+  }
 }
 
 std::int64_t NeighbourSearch::call(std::size_t row) const {
@@ -215,8 +245,28 @@ std::int64_t NeighbourSearch::call(std::size_t row) const {
   };
   const std::size_t own = groupOfDistinct_[panel_.distinctOf(row)];
   if (own != SIZE_MAX) consider(own, 0);
-  for (std::size_t g = 0; g < groups_.size(); ++g)
-    if (g != own) consider(g, panel_.distance(row, groups_[g].representative, bound));
+  if (clusters_.empty()) {
+    for (std::size_t g = 0; g < groups_.size(); ++g)
+      if (g != own) consider(g, panel_.distance(row, groups_[g].representative, bound));
+  } else {
+    // d(row, g) >= |d(row, pivot) - d(g, pivot)|: nearest clusters first, so
+    // that the bound tightens early; the order does not change the call.
+    std::vector<std::pair<std::size_t, std::size_t>> byPivot;  // distance, cluster
+    for (std::size_t k = 0; k < clusters_.size(); ++k)
+      byPivot.push_back({panel_.distance(row, clusters_[k].pivot, SIZE_MAX), k});
+    std::sort(byPivot.begin(), byPivot.end());
+    for (const auto& [toPivot, k] : byPivot) {
+      const Cluster& cluster = clusters_[k];
+      if (toPivot > cluster.radius && toPivot - cluster.radius > bound) continue;
+      for (std::size_t i = 0; i < cluster.groups.size(); ++i) {
+        const std::size_t g = cluster.groups[i];
+        const std::size_t fromPivot = cluster.distances[i];
+        const std::size_t atLeast = toPivot > fromPivot ? toPivot - fromPivot : fromPivot - toPivot;
+        if (g == own || atLeast > bound) continue;
+        consider(g, panel_.distance(row, groups_[g].representative, bound));
+      }
+    }
+  }
   // The nearest rows by distance, ties to the lower row.
   std::vector<std::pair<std::size_t, std::size_t>> nearest;  // distance, row
   for (const auto& [distance, group] : near)

@@ -8,7 +8,12 @@
 // two haplotypes apart and are left out. Identical haplotypes are merged,
 // so that a search visits each distinct training haplotype once, and a
 // distance is abandoned as soon as it exceeds the kNeighbours-th best so
-// far. The call is the same as nearestNeighbourCall's over the rows.
+// far. Where nothing is masked the distance is a metric, and the search
+// skips groups the triangle inequality puts beyond that bound: each group
+// belongs to its nearest pivot (a haplotype of each of up to kMostPivots
+// types), and a held-out haplotype's distances to the pivots bound its
+// distance to every group, so that most of a fold is never compared. The
+// call is the same as nearestNeighbourCall's over the rows.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +28,8 @@ namespace tagsnp::type {
 
 // Number of training haplotypes the nearest-neighbour ceiling polls.
 inline constexpr std::size_t kNeighbours = 5;
+// Most pivots a search measures every held-out haplotype against.
+inline constexpr std::size_t kMostPivots = 128;
 
 // The majority type key among the kNeighbours training haplotypes nearest
 // to `haplotype` by the number of columns where both are definite and
@@ -43,6 +50,8 @@ class NeighbourPanel {
   // (with some count above `bound`) once the count exceeds `bound`.
   std::size_t distance(std::size_t x, std::size_t y, std::size_t bound) const;
 
+  // Whether the distance is a metric (no allele is masked anywhere).
+  bool metric() const { return !masked_; }
   std::size_t distinctOf(std::size_t row) const { return distinctOf_[row]; }
   std::int64_t typeKey(std::size_t row) const { return typeKeys_[row]; }
 
@@ -75,8 +84,18 @@ class NeighbourSearch {
     std::size_t count = 0;           // training rows that carry it
     std::vector<std::size_t> firstRows;  // its first kNeighbours training rows
   };
+  // The groups nearest one pivot, with their distances to it.
+  struct Cluster {
+    std::size_t pivot = 0;   // a row
+    std::size_t radius = 0;  // the largest of `distances`
+    std::vector<std::size_t> groups;
+    std::vector<std::size_t> distances;
+  };
+  void formClusters();
+
   const NeighbourPanel& panel_;
   std::vector<Group> groups_;  // most carried first
+  std::vector<Cluster> clusters_;  // empty where the distance is no metric
   std::vector<std::size_t> groupOfDistinct_;  // SIZE_MAX where no training row carries it
 };
 

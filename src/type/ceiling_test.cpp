@@ -41,7 +41,8 @@ RandomPanel randomPanel(std::uint64_t seed, std::size_t rows, std::size_t column
     panel.haplotypes.push_back(haplotype);
     PersonRecord row;
     row.haplotype = panel.haplotypes.back();
-    row.typeKey = static_cast<std::int64_t>(type % 5 + 1);  // types share keys: votes tie
+    // Types share keys (votes tie), except in panels of many types.
+    row.typeKey = static_cast<std::int64_t>(types > 20 ? type + 1 : type % 5 + 1);
     row.line = r + 1;
     panel.rows.push_back(row);
   }
@@ -64,6 +65,8 @@ TEST(NeighbourSearch, CallsAsTheLiteralSearchDoes) {
       {"more than 512 columns", 60, 1300, 4, "01", 3, 1},
       {"few columns: many ties", 150, 3, 3, "01", 20, 10},
       {"one allele everywhere", 20, 10, 2, "A", 0, 20},
+      {"many close types, nothing masked: pivots prune", 400, 200, 40, "01", 2, 0},
+      {"more types than pivots", 700, 120, 200, "ACG", 3, 0},
   };
   for (const Case& c : cases) {
     for (std::uint64_t seed : {1, 2}) {
