@@ -39,7 +39,7 @@ std::vector<Diagnostic> readFile(const InputFile& file, PeopleTable& table, RunC
 
 // Splits a file into one name per line; name i names column i. Throws
 // Error on a NUL byte. The names file of a run is indexed instead
-// (indexNames, name_index.h), which costs a quarter of the memory.
+// (indexNames, name_index.h), which costs next to nothing beyond the file.
 std::vector<std::string_view> readFile1(const InputFile& file);
 
 // Warnings about a names file read next to a people file: a count of

@@ -264,6 +264,14 @@ void expectSameNames(const InputFile& file, std::size_t threads) {
   EXPECT_EQ(index.firstLineEndingInCr(), firstLine);
   const std::vector<std::string_view>& every = index;
   EXPECT_EQ(every, split);
+  // Walking on from a jump gives the names after it.
+  for (std::size_t i = 0; i + 2 < split.size(); i += 1 + i / 3) {
+    auto it = index.begin() + static_cast<std::ptrdiff_t>(i);
+    ASSERT_EQ(*it, split[i]);
+    ++it;
+    ++it;
+    ASSERT_EQ(*it, split[i + 2]) << "after name " << i;
+  }
 }
 
 TEST(IndexNames, SplitsLinesAsReadFile1Does) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <span>
 
 #include "people_pass.h"
@@ -32,11 +31,12 @@ void rejectFirstNul(const InputFile& file, std::string_view text) {
   rejectNul(file.path, countNewlines(text.data(), at).newlines + 1, text.substr(at, 1));
 }
 
-// Fills starts[1 ..] with the byte after each newline and counts the
-// names ending in a CR, the pieces on any thread.
-template <typename Start>
-std::vector<CrEndings> fillStarts(const InputFile& file, std::string_view text, Start* starts,
-                                  std::span<const std::size_t> linesBefore, std::size_t threads) {
+// Marks where every line whose number is a multiple of `every` starts (the
+// byte after the newline before it) and counts the names ending in a CR,
+// the pieces on any thread.
+std::vector<CrEndings> fillMarks(const InputFile& file, std::string_view text,
+                                 std::uint64_t* marks, std::size_t every,
+                                 std::span<const std::size_t> linesBefore, std::size_t threads) {
   const std::size_t parts = linesBefore.size();
   std::vector<CrEndings> endings(parts);
   forEachPart(threads, parts, [&](std::size_t i) {
@@ -45,7 +45,7 @@ std::vector<CrEndings> fillStarts(const InputFile& file, std::string_view text, 
     CrEndings& mine = endings[i];
     forEachNewline(text.data() + range.begin, range.end - range.begin, [&](std::size_t k) {
       const std::size_t at = range.begin + k;
-      starts[++line] = static_cast<Start>(at + 1);
+      if (++line % every == 0) marks[line / every] = at + 1;
       if (at > 0 && text[at - 1] == '\r') mine.add(line);
     });
     // Indexed once; the names chosen for the report are read again.
@@ -62,20 +62,31 @@ NameIndex::NameIndex(std::vector<std::string_view> names) : count_(names.size())
   views_ = std::move(names);
 }
 
+std::size_t NameIndex::startOf(std::size_t i) const {
+  std::size_t start = marks_[i / kNamesPerMark];
+  for (std::size_t k = i % kNamesPerMark; k > 0; --k) start = nextStart(start);
+  return start;
+}
+
+std::string_view NameIndex::lineFrom(std::size_t start) const {
+  const void* newline = std::memchr(text_.data() + start, '\n', text_.size() - start);
+  const std::size_t end =
+      newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - text_.data())
+              : text_.size();
+  return text_.substr(start, end - start);
+}
+
+std::size_t NameIndex::nextStart(std::size_t start) const {
+  return start + lineFrom(start).size() + 1;
+}
+
 std::string_view NameIndex::operator[](std::size_t i) const {
-  if (narrowStarts_) {
-    const std::size_t begin = narrowStarts_[i];
-    return text_.substr(begin, narrowStarts_[i + 1] - 1 - begin);
-  }
-  if (wideStarts_) {
-    const std::size_t begin = wideStarts_[i];
-    return text_.substr(begin, wideStarts_[i + 1] - 1 - begin);
-  }
+  if (marked()) return lineFrom(startOf(i));
   return views_[i];
 }
 
 NameIndex::operator const std::vector<std::string_view>&() const {
-  if (!narrowStarts_ && !wideStarts_) return views_;
+  if (!marked()) return views_;
   std::call_once(every_->made, [&] { every_->views.assign(begin(), end()); });
   return every_->views;
 }
@@ -104,20 +115,10 @@ NameIndex indexNames(const InputFile& file, std::size_t threads) {
   const bool unterminated = text.back() != '\n';
   index.count_ = newlines + (unterminated ? 1 : 0);
 
-  // A final line without a newline ends where the text does.
-  std::vector<CrEndings> endings;
-  if (text.size() < std::numeric_limits<std::uint32_t>::max()) {
-    index.narrowStarts_ = std::make_unique_for_overwrite<std::uint32_t[]>(index.count_ + 1);
-    index.narrowStarts_[0] = 0;
-    endings = fillStarts(file, text, index.narrowStarts_.get(), linesBefore, threads);
-    if (unterminated)
-      index.narrowStarts_[index.count_] = static_cast<std::uint32_t>(text.size() + 1);
-  } else {
-    index.wideStarts_ = std::make_unique_for_overwrite<std::uint64_t[]>(index.count_ + 1);
-    index.wideStarts_[0] = 0;
-    endings = fillStarts(file, text, index.wideStarts_.get(), linesBefore, threads);
-    if (unterminated) index.wideStarts_[index.count_] = text.size() + 1;
-  }
+  // Line 0 starts the text; a final line without a newline ends where the text does.
+  index.marks_.assign(index.count_ / NameIndex::kNamesPerMark + 1, 0);
+  std::vector<CrEndings> endings =
+      fillMarks(file, text, index.marks_.data(), NameIndex::kNamesPerMark, linesBefore, threads);
   if (unterminated && text.back() == '\r') endings.push_back({1, index.count_});
   for (const CrEndings& part : endings) {
     if (part.count > 0 && index.endingInCr_ == 0) index.firstLineEndingInCr_ = part.firstLine;

@@ -1,7 +1,8 @@
-// The names file, one SNP name per line, as an index of where each line
-// starts: 4 bytes a name (8 for a file of 4 GB or more), so that a file of
-// millions of names costs little beyond its own bytes. A name is read from
-// the file's text when asked for.
+// The names file, one SNP name per line, as an index of where every
+// kNamesPerMark-th line starts: a quarter of a byte a name, so that a file
+// of tens of millions of names costs next to nothing beyond its own bytes.
+// A name is read from the file's text when asked for, found from the mark
+// before it; an iterator walks from name to name.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ class NameIndex {
   std::size_t endingInCr() const { return endingInCr_; }
   std::size_t firstLineEndingInCr() const { return firstLineEndingInCr_; }
 
+  // Walks the names in order from where it stands (one newline search a
+  // step); a jump finds its name from the mark before it.
   class Iterator {
    public:
     using iterator_category = std::random_access_iterator_tag;
@@ -41,14 +44,34 @@ class NameIndex {
     using reference = std::string_view;
     Iterator() = default;
     Iterator(const NameIndex* names, std::size_t at) : names_(names), at_(at) {}
-    std::string_view operator*() const { return (*names_)[at_]; }
+    std::string_view operator*() const {
+      if (start_ == kUnknown) return (*names_)[at_];
+      return names_->lineFrom(start_);
+    }
     std::string_view operator[](difference_type n) const { return *(*this + n); }
-    Iterator& operator++() { return ++at_, *this; }
-    Iterator operator++(int) { return {names_, at_++}; }
-    Iterator& operator--() { return --at_, *this; }
-    Iterator operator--(int) { return {names_, at_--}; }
-    Iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
-    Iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
+    Iterator& operator++() {
+      if (start_ == kUnknown && names_ != nullptr && names_->marked()) start_ = names_->startOf(at_);
+      if (start_ != kUnknown) start_ = names_->nextStart(start_);
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    Iterator& operator--() { return forget(), --at_, *this; }
+    Iterator operator--(int) {
+      Iterator before = *this;
+      --*this;
+      return before;
+    }
+    Iterator& operator+=(difference_type n) {
+      return forget(), at_ += static_cast<std::size_t>(n), *this;
+    }
+    Iterator& operator-=(difference_type n) {
+      return forget(), at_ -= static_cast<std::size_t>(n), *this;
+    }
     friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
     friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
     friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
@@ -59,8 +82,11 @@ class NameIndex {
     friend auto operator<=>(const Iterator& x, const Iterator& y) { return x.at_ <=> y.at_; }
 
    private:
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    void forget() { start_ = kUnknown; }
     const NameIndex* names_ = nullptr;
     std::size_t at_ = 0;
+    std::size_t start_ = kUnknown;  // where name at_ starts in the text, once walked to
   };
   Iterator begin() const { return {this, 0}; }
   Iterator end() const { return {this, count_}; }
@@ -71,11 +97,17 @@ class NameIndex {
  private:
   friend NameIndex indexNames(const InputFile& file, std::size_t threads);
 
+  // A mark every kNamesPerMark lines: where line i * kNamesPerMark starts.
+  static constexpr std::size_t kNamesPerMark = 32;
+  bool marked() const { return !marks_.empty(); }
+  // Where name i starts; the name that starts at `start`; where the next starts.
+  std::size_t startOf(std::size_t i) const;
+  std::string_view lineFrom(std::size_t start) const;
+  std::size_t nextStart(std::size_t start) const;
+
   std::string_view text_;
   std::size_t count_ = 0;
-  // Line i spans [starts[i], starts[i + 1] - 1) of the text; one array is used.
-  std::unique_ptr<std::uint32_t[]> narrowStarts_;
-  std::unique_ptr<std::uint64_t[]> wideStarts_;
+  std::vector<std::uint64_t> marks_;
   std::vector<std::string_view> views_;  // when built from names already split
   std::size_t endingInCr_ = 0;
   std::size_t firstLineEndingInCr_ = 0;
