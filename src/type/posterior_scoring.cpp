@@ -65,7 +65,7 @@ std::vector<RankedType> rankScores(std::vector<std::pair<double, TypePair>>& sco
 
 DiploidScorer::DiploidScorer(const PosteriorModel& model, const PatternCodes& coded,
                              std::size_t ranked)
-    : model_(model), coded_(coded), rates_(model.errorRate), ranked_(ranked) {
+    : model_(model), coded_(coded), rates_(model.errorRate), ranked_(std::max<std::size_t>(ranked, 1)) {
   const std::size_t types = model.keys.size();
   sums_.assign(types * types, 0);
   for (double count : model.patternCount) logCounts_.push_back(std::log(count));
@@ -112,6 +112,22 @@ double DiploidScorer::pairValue(std::size_t p, std::size_t q) const {
   const std::uint8_t* y = coded_.codes.data() + q * tags;
   double sum = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
   for (std::size_t k = 0; k < tags; ++k) sum += table_[coded_.offset[k] + x[k] * sides_[k] + y[k]];
+  return sum;
+}
+
+void DiploidScorer::loadRows(std::size_t p) {
+  const std::size_t tags = model_.tags;
+  const std::uint8_t* x = coded_.codes.data() + p * tags;
+  rows_.resize(tags);
+  for (std::size_t k = 0; k < tags; ++k)
+    rows_[k] = table_.data() + coded_.offset[k] + x[k] * sides_[k];
+}
+
+double DiploidScorer::pairValueFromRows(std::size_t p, std::size_t q) const {
+  const std::size_t tags = model_.tags;
+  const std::uint8_t* y = coded_.codes.data() + q * tags;
+  double sum = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
+  for (std::size_t k = 0; k < tags; ++k) sum += rows_[k][y[k]];
   return sum;
 }
 
@@ -177,7 +193,11 @@ PosteriorCall DiploidScorer::score(std::span<const Genotype> genotypes) {
     for (std::uint32_t q : partners_) pairs_.push_back({static_cast<std::uint32_t>(p), q});
   }
   values_.clear();
-  for (const auto& [p, q] : pairs_) values_.push_back(pairValue(p, q));
+  std::size_t loaded = units;
+  for (const auto& [p, q] : pairs_) {
+    if (p != loaded) loadRows(loaded = p);
+    values_.push_back(pairValueFromRows(p, q));
+  }
   const bool skipped = static_cast<double>(pairs_.size()) < pairCount;
   if (std::optional<PosteriorCall> call = callFromPairs(skipped)) return *std::move(call);
   return scoreEveryPair(genotypes);
@@ -188,11 +208,13 @@ PosteriorCall DiploidScorer::scoreEveryPair(std::span<const Genotype> genotypes)
   const std::size_t units = model_.patterns.size();
   pairs_.clear();
   values_.clear();
-  for (std::size_t p = 0; p < units; ++p)
+  for (std::size_t p = 0; p < units; ++p) {
+    loadRows(p);
     for (std::size_t q = p; q < units; ++q) {
       pairs_.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q)});
-      values_.push_back(pairValue(p, q));
+      values_.push_back(pairValueFromRows(p, q));
     }
+  }
   return *callFromPairs(false);
 }
 
@@ -212,21 +234,35 @@ std::optional<PosteriorCall> DiploidScorer::callFromPairs(bool skipped) {
     slot += weight;
     total += weight;
   }
+  // The candidates' logs are needed only near the top: the ranked_-th
+  // largest sum S bounds the ranking, and a sum below S (1 - 2^-30) has a
+  // log below log S, so it cannot be among the best ranked_ (log being
+  // monotone, the ranked_-th largest log is log S).
+  kept_.clear();
+  for (std::size_t index : touched_)
+    if (sums_[index] > 0) kept_.push_back(sums_[index]);
+  const std::size_t candidates = kept_.size();
+  double least = 0;  // of the sums that may rank
+  if (candidates > ranked_) {
+    const auto last = kept_.begin() + static_cast<std::ptrdiff_t>(ranked_ - 1);
+    std::nth_element(kept_.begin(), last, kept_.end(), std::greater<>());
+    least = *last * (1 - std::ldexp(1.0, -30));
+  }
   std::vector<std::pair<double, TypePair>> scores;
+  double lastRankedLog = kMinusInfinity;
+  if (candidates >= ranked_ && candidates > 0)
+    lastRankedLog = std::log(candidates > ranked_ ? kept_[ranked_ - 1]
+                                                  : *std::min_element(kept_.begin(), kept_.end()));
   for (std::size_t index : touched_) {
-    if (sums_[index] > 0)
+    if (sums_[index] > 0 && sums_[index] >= least)
       scores.push_back({std::log(sums_[index]),
                         TypePair{static_cast<int>(index / types), static_cast<int>(index % types)}});
     sums_[index] = 0;
   }
   if (skipped) {
     // The last ranked candidate must outweigh what was skipped by far.
-    if (scores.size() < ranked_) return std::nullopt;
-    std::vector<double> logs;
-    for (const auto& score : scores) logs.push_back(score.first);
-    const auto last = logs.begin() + static_cast<std::ptrdiff_t>(ranked_ - 1);
-    std::nth_element(logs.begin(), last, logs.end(), std::greater<>());
-    if (*last < -kRankedBits * std::log(2.0)) return std::nullopt;
+    if (candidates < ranked_) return std::nullopt;
+    if (lastRankedLog < -kRankedBits * std::log(2.0)) return std::nullopt;
   }
   PosteriorCall call;
   const double logN = std::log(static_cast<double>(model_.haplotypes));

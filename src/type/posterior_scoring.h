@@ -76,6 +76,10 @@ class DiploidScorer {
   double logAllele(char observed, std::size_t k, std::size_t code) const;
   void fillTable(std::span<const Genotype> genotypes);
   double pairValue(std::size_t p, std::size_t q) const;
+  // pairValue's sum, bit for bit, from pattern p's rows of the pair table
+  // (loadRows), so that a run of pairs with one p looks each row up once.
+  void loadRows(std::size_t p);
+  double pairValueFromRows(std::size_t p, std::size_t q) const;
   // The call from the pairs in pairs_ (in pattern order) and their values.
   // Nothing where pairs were skipped and the ranked candidates weigh too
   // little to be sure of.
@@ -98,6 +102,8 @@ class DiploidScorer {
   std::vector<std::uint32_t> byBound_;       // patterns, highest bound first
   std::vector<double> sortedBounds_;         // bounds_ in that order
   std::vector<std::uint32_t> partners_;
+  std::vector<const double*> rows_;          // per tag, from loadRows
+  std::vector<double> kept_;                 // sums of the candidates, for ranking
 };
 
 }  // namespace tagsnp::type::scoring
