@@ -131,6 +131,35 @@ double DiploidScorer::pairValueFromRows(std::size_t p, std::size_t q) const {
   return sum;
 }
 
+void DiploidScorer::fillValues() {
+  const std::size_t tags = model_.tags;
+  values_.resize(pairs_.size());
+  for (std::size_t begin = 0; begin < pairs_.size();) {
+    const std::size_t p = pairs_[begin].first;
+    std::size_t end = begin;
+    while (end < pairs_.size() && pairs_[end].first == p) ++end;
+    loadRows(p);
+    std::size_t i = begin;
+    // Four sums side by side: independent chains, each in pairValue's order.
+    for (; i + 4 <= end; i += 4) {
+      double sums[4];
+      const std::uint8_t* y[4];
+      for (std::size_t j = 0; j < 4; ++j) {
+        const std::size_t q = pairs_[i + j].second;
+        y[j] = coded_.codes.data() + q * tags;
+        sums[j] = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
+      }
+      for (std::size_t k = 0; k < tags; ++k) {
+        const double* row = rows_[k];
+        for (std::size_t j = 0; j < 4; ++j) sums[j] += row[y[j][k]];
+      }
+      for (std::size_t j = 0; j < 4; ++j) values_[i + j] = sums[j];
+    }
+    for (; i < end; ++i) values_[i] = pairValueFromRows(p, pairs_[i].second);
+    begin = end;
+  }
+}
+
 // A pattern's bound h(x) at a tag satisfies L(g | x, y) <= h(x) + h(y) (in
 // log) for every partner y: a homozygote's likelihood is a product of the
 // two alleles' terms; a heterozygote's sum of two orders is at most twice
@@ -192,12 +221,7 @@ PosteriorCall DiploidScorer::score(std::span<const Genotype> genotypes) {
     std::sort(partners_.begin(), partners_.end());
     for (std::uint32_t q : partners_) pairs_.push_back({static_cast<std::uint32_t>(p), q});
   }
-  values_.clear();
-  std::size_t loaded = units;
-  for (const auto& [p, q] : pairs_) {
-    if (p != loaded) loadRows(loaded = p);
-    values_.push_back(pairValueFromRows(p, q));
-  }
+  fillValues();
   const bool skipped = static_cast<double>(pairs_.size()) < pairCount;
   if (std::optional<PosteriorCall> call = callFromPairs(skipped)) return *std::move(call);
   return scoreEveryPair(genotypes);
@@ -208,19 +232,22 @@ PosteriorCall DiploidScorer::scoreEveryPair(std::span<const Genotype> genotypes)
   const std::size_t units = model_.patterns.size();
   pairs_.clear();
   values_.clear();
-  for (std::size_t p = 0; p < units; ++p) {
-    loadRows(p);
-    for (std::size_t q = p; q < units; ++q) {
+  for (std::size_t p = 0; p < units; ++p)
+    for (std::size_t q = p; q < units; ++q)
       pairs_.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q)});
-      values_.push_back(pairValueFromRows(p, q));
-    }
-  }
+  fillValues();
   return *callFromPairs(false);
 }
 
 std::optional<PosteriorCall> DiploidScorer::callFromPairs(bool skipped) {
-  double top = kMinusInfinity;
-  for (double value : values_) top = std::max(top, value);
+  // The largest value, in four running maxima (the order does not matter).
+  double tops[4] = {kMinusInfinity, kMinusInfinity, kMinusInfinity, kMinusInfinity};
+  std::size_t at = 0;
+  for (; at + 4 <= values_.size(); at += 4)
+    for (std::size_t j = 0; j < 4; ++j)
+      tops[j] = values_[at + j] > tops[j] ? values_[at + j] : tops[j];
+  for (; at < values_.size(); ++at) tops[0] = values_[at] > tops[0] ? values_[at] : tops[0];
+  const double top = std::max(std::max(tops[0], tops[1]), std::max(tops[2], tops[3]));
   const std::size_t types = model_.keys.size();
   touched_.clear();
   double total = 0;

@@ -80,6 +80,9 @@ class DiploidScorer {
   // (loadRows), so that a run of pairs with one p looks each row up once.
   void loadRows(std::size_t p);
   double pairValueFromRows(std::size_t p, std::size_t q) const;
+  // values_ for every pair of pairs_: per run of one p, four pairs at a
+  // time, each summed in pairValue's order.
+  void fillValues();
   // The call from the pairs in pairs_ (in pattern order) and their values.
   // Nothing where pairs were skipped and the ranked candidates weigh too
   // little to be sure of.
