@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 
 #include "shared/alleles.h"
 #include "shared/kernels.h"
+#include "shared/fresh_memory.h"
+#include "shared/parallel.h"
 #include "shared/text_fields.h"
 
 namespace tagsnp::type {
@@ -27,13 +29,26 @@ std::uint64_t hashWords(const std::uint64_t* words, std::size_t count) {
   return hash;
 }
 
-// Where `allele` stands in `alphabet`, or its size: a plain loop, as an
-// alphabet holds two or three alleles.
-std::size_t codeIn(const std::string& alphabet, char allele) {
-  std::size_t code = 0;
-  while (code < alphabet.size() && alphabet[code] != allele) ++code;
-  return code;
-}
+// The alleles of a column, a set of bytes.
+struct AlleleSet {
+  std::uint64_t words[4] = {0, 0, 0, 0};
+  void add(char allele) {
+    const auto byte = static_cast<unsigned char>(allele);
+    words[byte >> 6] |= std::uint64_t{1} << (byte & 63);
+  }
+  std::size_t size() const {
+    return static_cast<std::size_t>(std::popcount(words[0]) + std::popcount(words[1]) +
+                                    std::popcount(words[2]) + std::popcount(words[3]));
+  }
+  // How many alleles of the set sort before `allele`.
+  std::size_t rank(char allele) const {
+    const auto byte = static_cast<unsigned char>(allele);
+    std::size_t below = 0;
+    for (std::size_t w = 0; w < (byte >> 6); ++w) below += static_cast<std::size_t>(std::popcount(words[w]));
+    return below + static_cast<std::size_t>(
+                       std::popcount(words[byte >> 6] & ((std::uint64_t{1} << (byte & 63)) - 1)));
+  }
+};
 
 }  // namespace
 
@@ -65,7 +80,8 @@ std::int64_t nearestNeighbourCall(std::string_view haplotype,
   return best;
 }
 
-NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows) {
+NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows, std::size_t threads) {
+  threads = std::max<std::size_t>(threads, 1);
   std::vector<std::string_view> haplotypes;
   std::size_t columns = 0;
   for (const PersonRecord& row : rows) {
@@ -73,19 +89,28 @@ NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows) {
     columns = std::max(columns, haplotypes.back().size());
     typeKeys_.push_back(row.typeKey);
   }
-  // Each column's alphabet of definite alleles, in the order met.
-  std::vector<std::string> alphabet(columns);
+  // Each column's alphabet of definite alleles, as a set of bytes (a code
+  // is an allele's rank in it: any coding gives the same distances): blocks
+  // of columns on any thread, each going down the rows.
+  std::vector<AlleleSet> alphabet(columns);
   bool anyMask = false;
-  for (std::string_view haplotype : haplotypes) {
-    anyMask = anyMask || haplotype.size() < columns;
-    for (std::size_t c = 0; c < haplotype.size(); ++c) {
-      const char allele = haplotype[c];
-      if (allele == kMaskCharacter)
-        anyMask = true;
-      else if (codeIn(alphabet[c], allele) == alphabet[c].size())
-        alphabet[c] += allele;
-    }
-  }
+  for (std::string_view haplotype : haplotypes) anyMask = anyMask || haplotype.size() < columns;
+  constexpr std::size_t kColumnsPerBlock = 256;
+  const std::size_t blocks = (columns + kColumnsPerBlock - 1) / kColumnsPerBlock;
+  std::vector<char> maskIn(blocks, 0);
+  forEachPart(threads, blocks, [&](std::size_t block) {
+    const std::size_t begin = block * kColumnsPerBlock;
+    const std::size_t end = std::min(columns, begin + kColumnsPerBlock);
+    for (std::string_view haplotype : haplotypes)
+      for (std::size_t c = begin; c < std::min(end, haplotype.size()); ++c) {
+        const char allele = haplotype[c];
+        if (allele == kMaskCharacter)
+          maskIn[block] = 1;
+        else
+          alphabet[c].add(allele);
+      }
+  });
+  anyMask = anyMask || std::find(maskIn.begin(), maskIn.end(), 1) != maskIn.end();
   std::vector<std::size_t> kept;  // columns with two or more alleles
   std::size_t largest = 2;
   for (std::size_t c = 0; c < columns; ++c)
@@ -97,21 +122,32 @@ NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows) {
   planes_ = static_cast<std::size_t>(std::bit_width(largest - 1));
   masked_ = anyMask;
   stride_ = words_ * (planes_ + (masked_ ? 1 : 0));
-  bits_.assign(rows.size() * stride_, 0);
+  resizeOnThreads(bits_, rows.size() * stride_, threads);
   ones_.assign(words_, ~std::uint64_t{0});
-  for (std::size_t r = 0; r < rows.size(); ++r) {
+  std::vector<AlleleSet> alphabetOf(kept.size());  // the kept columns' side by side
+  for (std::size_t i = 0; i < kept.size(); ++i) alphabetOf[i] = alphabet[kept[i]];
+  forEachPart(threads, rows.size(), [&](std::size_t r) {
     std::uint64_t* bits = bits_.data() + r * stride_;
     const std::string_view haplotype = haplotypes[r];
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      const std::size_t c = kept[i];
-      if (c >= haplotype.size() || haplotype[c] == kMaskCharacter) continue;
-      const std::size_t code = codeIn(alphabet[c], haplotype[c]);
-      const std::uint64_t bit = std::uint64_t{1} << (i % kWordBits);
-      for (std::size_t p = 0; p < planes_; ++p)
-        if ((code >> p) & 1) bits[p * words_ + i / kWordBits] |= bit;
-      if (masked_) bits[planes_ * words_ + i / kWordBits] |= bit;
+    // Each word of every plane gathered in registers, then stored once.
+    std::uint64_t planeWords[kWordBits];
+    for (std::size_t w = 0; w < words_; ++w) {
+      std::fill(planeWords, planeWords + planes_, 0);
+      std::uint64_t definite = 0;
+      const std::size_t end = std::min(kept.size(), (w + 1) * kWordBits);
+      for (std::size_t i = w * kWordBits; i < end; ++i) {
+        const std::size_t c = kept[i];
+        if (c >= haplotype.size() || haplotype[c] == kMaskCharacter) continue;
+        const std::size_t code = alphabetOf[i].rank(haplotype[c]);
+        const std::size_t bit = i % kWordBits;
+        for (std::size_t p = 0; p < planes_; ++p)
+          planeWords[p] |= static_cast<std::uint64_t>((code >> p) & 1) << bit;
+        definite |= std::uint64_t{1} << bit;
+      }
+      for (std::size_t p = 0; p < planes_; ++p) bits[p * words_ + w] = planeWords[p];
+      if (masked_) bits[planes_ * words_ + w] = definite;
     }
-  }
+  });
   // Distinct haplotypes: equal codes (hash first, then the words).
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;  // hash -> distinct rows
   std::vector<std::size_t> representative;
@@ -163,7 +199,7 @@ std::size_t NeighbourPanel::distance(std::size_t x, std::size_t y, std::size_t b
 }
 
 NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel,
-                                 std::span<const std::size_t> training)
+                                 std::span<const std::size_t> training, std::size_t threads)
     : panel_(panel), groupOfDistinct_(panel.distinctHaplotypes(), SIZE_MAX) {
   for (std::size_t row : training) {
     std::size_t& group = groupOfDistinct_[panel.distinctOf(row)];
@@ -192,36 +228,62 @@ NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel,
   groups_ = std::move(sorted);
   for (std::size_t& group : groupOfDistinct_)
     if (group != SIZE_MAX) group = newIndex[group];
-  if (panel_.metric()) formClusters();
+  if (panel_.metric()) formClusters(std::max<std::size_t>(threads, 1));
 }
 
-void NeighbourSearch::formClusters() {
+void NeighbourSearch::formClusters(std::size_t threads) {
   // Pivots: the most carried haplotype of each type, types in the order
-  // their first group comes (most carried first).
+  // their first group comes (most carried first), about the square root of
+  // the groups of them, so that measuring the pivots costs no more than the
+  // groups left to compare.
+  const auto pivots = std::min<std::size_t>(
+      kMostPivots, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups_.size())))));
   std::vector<std::int64_t> keys;
   for (const Group& group : groups_) {
-    if (clusters_.size() == kMostPivots) break;
+    if (clusters_.size() == pivots) break;
     const std::int64_t key = panel_.typeKey(group.representative);
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
     keys.push_back(key);
     clusters_.push_back({group.representative, 0, {}, {}});
   }
-  // Each group joins its nearest pivot (the first of equals).
-  for (std::size_t g = 0; g < groups_.size(); ++g) {
-    std::size_t nearest = 0;
-    std::size_t nearestDistance = SIZE_MAX;
-    for (std::size_t k = 0; k < clusters_.size(); ++k) {
-      const std::size_t d = panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
-      if (d < nearestDistance) {
-        nearest = k;
-        nearestDistance = d;
+  // Each group joins its nearest pivot (the first of equals), the groups
+  // measured on any thread, joined in order.
+  std::vector<std::pair<std::size_t, std::size_t>> home(groups_.size());  // cluster, distance
+  forEachPart(threads, std::min(groups_.size(), 8 * threads), [&](std::size_t part) {
+    const Range range = partOf(groups_.size(), std::min(groups_.size(), 8 * threads), part);
+    for (std::size_t g = range.begin; g < range.end; ++g) {
+      std::size_t nearest = 0;
+      std::size_t nearestDistance = SIZE_MAX;
+      for (std::size_t k = 0; k < clusters_.size(); ++k) {
+        const std::size_t d =
+            panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
+        if (d < nearestDistance) {
+          nearest = k;
+          nearestDistance = d;
+        }
       }
+      home[g] = {nearest, nearestDistance};
     }
-    Cluster& cluster = clusters_[nearest];
+  });
+  for (std::size_t g = 0; g < groups_.size(); ++g) {
+    Cluster& cluster = clusters_[home[g].first];
     cluster.groups.push_back(g);
-    cluster.distances.push_back(nearestDistance);
-    cluster.radius = std::max(cluster.radius, nearestDistance);
+    cluster.distances.push_back(home[g].second);
+    cluster.radius = std::max(cluster.radius, home[g].second);
   }
+  // Clusters prune only where they are tight: most of them narrower than
+  // half the way to the nearest other pivot. Types far apart with no pivot
+  // of their own make wide clusters; the plain search serves those better.
+  std::size_t tight = 0;
+  for (std::size_t k = 0; k < clusters_.size(); ++k) {
+    std::size_t nearestPivot = SIZE_MAX;
+    for (std::size_t j = 0; j < clusters_.size(); ++j)
+      if (j != k)
+        nearestPivot = std::min(
+            nearestPivot, panel_.distance(clusters_[k].pivot, clusters_[j].pivot, SIZE_MAX));
+    tight += nearestPivot != SIZE_MAX && 2 * clusters_[k].radius < nearestPivot;
+  }
+  if (2 * tight <= clusters_.size()) clusters_.clear();
 }
 
 std::int64_t NeighbourSearch::call(std::size_t row) const {
@@ -246,8 +308,23 @@ std::int64_t NeighbourSearch::call(std::size_t row) const {
   const std::size_t own = groupOfDistinct_[panel_.distinctOf(row)];
   if (own != SIZE_MAX) consider(own, 0);
   if (clusters_.empty()) {
+    // A distance stopped early is at most the whole one: a first look at
+    // every group (most stop within a block) gives lower bounds; the nearest
+    // few by them, measured in full, set a tight bound; the rest are
+    // measured only where their lower bound is within it.
+    std::vector<std::pair<std::size_t, std::size_t>> lower;  // lower bound, group
+    lower.reserve(groups_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g)
-      if (g != own) consider(g, panel_.distance(row, groups_[g].representative, bound));
+      if (g != own) lower.push_back({panel_.distance(row, groups_[g].representative, 0), g});
+    constexpr std::size_t kFirstMeasured = 4 * kNeighbours;
+    const std::size_t first = std::min(kFirstMeasured, lower.size());
+    std::nth_element(lower.begin(), lower.begin() + static_cast<std::ptrdiff_t>(first),
+                     lower.end());
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+      const auto [atLeast, g] = lower[i];
+      if (i < first || atLeast <= bound)
+        consider(g, panel_.distance(row, groups_[g].representative, bound));
+    }
   } else {
     // d(row, g) >= |d(row, pivot) - d(g, pivot)|: nearest clusters first, so
     // that the bound tightens early; the order does not change the call.

@@ -2,8 +2,8 @@
 // haplotype is called the majority type among the kNeighbours training
 // haplotypes nearest to it by Hamming distance over every column.
 //
-// The panel is coded once as bit planes (an allele's index in its column's
-// alphabet, bit by bit, and a plane of definite alleles where the panel has
+// The panel is coded once as bit planes (an allele's rank among its
+// column's alleles, bit by bit, and a plane of definite alleles where the panel has
 // any '-'); columns where the panel carries at most one allele never tell
 // two haplotypes apart and are left out. Identical haplotypes are merged,
 // so that a search visits each distinct training haplotype once, and a
@@ -41,7 +41,8 @@ std::int64_t nearestNeighbourCall(std::string_view haplotype,
 // The panel's rows, bit-coded for the search.
 class NeighbourPanel {
  public:
-  explicit NeighbourPanel(std::span<const PersonRecord> rows);
+  // Codes the rows on up to `threads` threads (the same code for any number).
+  explicit NeighbourPanel(std::span<const PersonRecord> rows, std::size_t threads = 1);
 
   std::size_t rows() const { return distinctOf_.size(); }
   std::size_t distinctHaplotypes() const { return distinctCount_; }
@@ -72,8 +73,10 @@ class NeighbourPanel {
 // The training rows of one fold, merged by distinct haplotype.
 class NeighbourSearch {
  public:
-  // `training` lists rows of `panel`, ascending.
-  NeighbourSearch(const NeighbourPanel& panel, std::span<const std::size_t> training);
+  // `training` lists rows of `panel`, ascending; the pivots are measured on
+  // up to `threads` threads (the same search for any number).
+  NeighbourSearch(const NeighbourPanel& panel, std::span<const std::size_t> training,
+                  std::size_t threads = 1);
 
   // The ceiling's call for a panel row (held out of the training rows).
   std::int64_t call(std::size_t row) const;
@@ -91,7 +94,7 @@ class NeighbourSearch {
     std::vector<std::size_t> groups;
     std::vector<std::size_t> distances;
   };
-  void formClusters();
+  void formClusters(std::size_t threads);
 
   const NeighbourPanel& panel_;
   std::vector<Group> groups_;  // most carried first

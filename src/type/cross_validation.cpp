@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 
 #include "io.h"
@@ -258,13 +259,14 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
   });
 
   // The ceiling's call of every held-out row, against its fold's training rows.
-  const NeighbourPanel panel(rows);
-  std::vector<NeighbourSearch> searches;
-  searches.reserve(folds);
-  for (std::size_t f = 0; f < folds; ++f) searches.emplace_back(panel, trainingIndex[f]);
+  const NeighbourPanel panel(rows, threads);
+  std::vector<std::optional<NeighbourSearch>> searches(folds);
+  forEachPart(std::min(threads, folds), folds, [&](std::size_t f) {
+    searches[f].emplace(panel, trainingIndex[f], std::max<std::size_t>(1, threads / folds));
+  });
   std::vector<std::int64_t> ceilingOf(rows.size());
   forEachIndex(threads, rows.size(),
-               [&](std::size_t r) { ceilingOf[r] = searches[foldOfRow[r]].call(r); });
+               [&](std::size_t r) { ceilingOf[r] = searches[foldOfRow[r]]->call(r); });
 
   CvResult result;
   result.realPeople = !origins.empty();

@@ -119,9 +119,11 @@ TEST(RobustMemory, EveryToolEndsCleanlyAtEveryAddressSpaceLimit) {
       SCOPED_TRACE("ulimit -v " + limit);
       for (const auto& output : tool.outputs) writeFile(dir / output, "old\n");
       const auto result = runLimited(dir, tool, "ulimit -v " + limit);
+      // The loader's own failures, before the program runs.
       const bool notLoaded =
           result.status == 127 &&
-          result.err.find("error while loading shared libraries") != std::string::npos;
+          (result.err.find("error while loading shared libraries") != std::string::npos ||
+           result.err.find("cannot allocate TLS data structures") != std::string::npos);
       EXPECT_TRUE(result.status == 0 || result.status == 1 || notLoaded)
           << "status " << result.status << ": " << result.err;
       if (result.status == 1) {
