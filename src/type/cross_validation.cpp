@@ -148,6 +148,17 @@ struct TrainedFold {
   std::size_t singletonTypes = 0;
 };
 
+// What typing one fold's held-out rows and people gives, before the tallies.
+struct FoldCalls {
+  std::vector<std::size_t> heldOutRows;
+  std::vector<std::pair<std::size_t, std::size_t>> people;
+  std::vector<TypingCall> calls, diploidCalls;  // the counting model
+  // The posterior model: per tag count (every tag, then each size of the curve).
+  std::vector<PosteriorModel> models;
+  std::vector<std::size_t> tagCounts;
+  std::vector<std::vector<PosteriorCall>> haplotypeCalls, personCalls;
+};
+
 // Tags and consensus from the training rows, as tagsnp makes them.
 TrainedFold train(const PeopleTable& trainingRows, const InputFile& names,
                   const CvSettings& settings, std::size_t threads) {
@@ -270,8 +281,57 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
 
   CvResult result;
   result.realPeople = !origins.empty();
+
+  // Every fold's calls, the folds side by side (each on its share of the
+  // threads); the tallies below take them in fold order.
+  std::vector<std::size_t> sizes = {0};  // 0: every tag; then each size of the curve
+  sizes.insert(sizes.end(), settings.sizes.begin(), settings.sizes.end());
+  std::vector<FoldCalls> callsOf(folds);
+  forEachPart(sideBySide, folds, [&](std::size_t f) {
+    const TrainedFold& fold = trained[f];
+    FoldCalls& out = callsOf[f];
+    for (const Unit& unit : heldOut[f]) out.heldOutRows.insert(out.heldOutRows.end(), unit.begin(), unit.end());
+    out.people = heldOutPeople(heldOut[f], result.realPeople, settings.seed, static_cast<int>(f));
+    const std::vector<std::size_t>& heldOutRows = out.heldOutRows;
+    const auto& people = out.people;
+    if (!settings.posterior) {
+      out.calls.resize(heldOutRows.size());
+      forEachIndex(threadsPerFold, heldOutRows.size(), [&](std::size_t i) {
+        out.calls[i] = typeHaplotype(fold.model, allelesAt(rows[heldOutRows[i]], fold.tags),
+                                     settings.maxMismatch);
+      });
+      out.diploidCalls.resize(people.size());
+      forEachIndex(threadsPerFold, people.size(), [&](std::size_t p) {
+        const auto [first, second] = people[p];
+        out.diploidCalls[p] = typeDiploid(
+            fold.model, genotypesOf(rows[first], rows[second], fold.tags), settings.maxMismatch);
+      });
+      return;
+    }
+    for (std::size_t size : sizes) {
+      const std::size_t count = size == 0 ? fold.tags.size() : std::min(size, fold.tags.size());
+      const std::vector<int> tags(fold.tags.begin(),
+                                  fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
+      out.models.push_back(
+          posteriorModelOf(trainingRows[f], tags, settings.selection.errorRate, threadsPerFold));
+      const PosteriorModel& model = out.models.back();
+      std::vector<PosteriorCall>& calls = out.haplotypeCalls.emplace_back(heldOutRows.size());
+      forEachIndex(threadsPerFold, heldOutRows.size(), [&](std::size_t h) {
+        calls[h] = posteriorHaplotype(model, allelesAt(rows[heldOutRows[h]], tags));
+      });
+      std::vector<std::vector<Genotype>> genotypes(people.size());
+      forEachIndex(threadsPerFold, people.size(), [&](std::size_t p) {
+        genotypes[p] = genotypesOf(rows[people[p].first], rows[people[p].second], tags);
+      });
+      // Only the best-ranked candidate is counted.
+      out.personCalls.push_back(posteriorDiploids(model, genotypes, threadsPerFold, 1));
+      out.tagCounts.push_back(count);
+    }
+  });
+
   for (std::size_t f = 0; f < folds; ++f) {
     const TrainedFold& fold = trained[f];
+    const FoldCalls& computed = callsOf[f];
     std::unordered_map<std::int64_t, std::size_t> trainingCount;
     for (const PersonRecord& row : trainingRows[f]) ++trainingCount[row.typeKey];
 
@@ -280,17 +340,14 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
     figures.keptTypes = fold.model.keys.size();
     figures.singletonTypes = fold.singletonTypes;
     figures.tags = fold.tags.size();
-    std::vector<std::size_t> heldOutRows;
-    for (const Unit& unit : heldOut[f])
-      for (std::size_t r : unit) {
-        heldOutRows.push_back(r);
-        ++figures.heldOut;
-        const auto seen = trainingCount.find(rows[r].typeKey);
-        figures.heldOutOfAbsentTypes += seen == trainingCount.end();
-        figures.heldOutOfSingletonTypes += seen != trainingCount.end() && seen->second == 1;
-      }
-    const auto people = heldOutPeople(heldOut[f], result.realPeople, settings.seed,
-                                      static_cast<int>(f));
+    const std::vector<std::size_t>& heldOutRows = computed.heldOutRows;
+    for (std::size_t r : heldOutRows) {
+      ++figures.heldOut;
+      const auto seen = trainingCount.find(rows[r].typeKey);
+      figures.heldOutOfAbsentTypes += seen == trainingCount.end();
+      figures.heldOutOfSingletonTypes += seen != trainingCount.end() && seen->second == 1;
+    }
+    const auto& people = computed.people;
     const auto truthOf = [&](std::size_t first, std::size_t second) {
       std::vector<std::int64_t> truth = {rows[first].typeKey, rows[second].typeKey};
       std::sort(truth.begin(), truth.end());
@@ -302,23 +359,14 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
       return ceiling;
     };
     if (!settings.posterior) {
-      std::vector<TypingCall> calls(heldOutRows.size());
-      forEachIndex(threads, heldOutRows.size(), [&](std::size_t i) {
-        calls[i] = typeHaplotype(fold.model, allelesAt(rows[heldOutRows[i]], fold.tags),
-                                 settings.maxMismatch);
-      });
+      const std::vector<TypingCall>& calls = computed.calls;
       for (std::size_t i = 0; i < heldOutRows.size(); ++i) {
         const std::size_t r = heldOutRows[i];
         const std::int64_t truth = rows[r].typeKey;
         tallyTypes(fold.model, calls[i], {truth}, {ceilingOf[r]}, result.haplotypeTypes);
         result.haplotypes.add(fold.model, calls[i], {truth}, ceilingOf[r] == truth);
       }
-      std::vector<TypingCall> diploidCalls(people.size());
-      forEachIndex(threads, people.size(), [&](std::size_t p) {
-        const auto [first, second] = people[p];
-        diploidCalls[p] = typeDiploid(fold.model, genotypesOf(rows[first], rows[second], fold.tags),
-                                      settings.maxMismatch);
-      });
+      const std::vector<TypingCall>& diploidCalls = computed.diploidCalls;
       for (std::size_t p = 0; p < people.size(); ++p) {
         const auto [first, second] = people[p];
         const auto truth = truthOf(first, second);
@@ -328,23 +376,13 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
       }
     } else {
       // The whole set, for the tallies, then each size of the curve.
-      std::vector<std::size_t> sizes = {0};
-      sizes.insert(sizes.end(), settings.sizes.begin(), settings.sizes.end());
       if (result.sizes.size() < settings.sizes.size())
         for (std::size_t size : settings.sizes) result.sizes.push_back({size, 0, {}, {}});
       for (std::size_t i = 0; i < sizes.size(); ++i) {
-        const std::size_t count =
-            sizes[i] == 0 ? fold.tags.size() : std::min(sizes[i], fold.tags.size());
-        const std::vector<int> tags(fold.tags.begin(),
-                                    fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
-        const PosteriorModel model =
-            posteriorModelOf(trainingRows[f], tags, settings.selection.errorRate, threads);
+        const PosteriorModel& model = computed.models[i];
         SizeOutcomes& outcomes = i == 0 ? result.whole : result.sizes[i - 1];
-        outcomes.tagsSum += count;
-        std::vector<PosteriorCall> calls(heldOutRows.size());
-        forEachIndex(threads, heldOutRows.size(), [&](std::size_t h) {
-          calls[h] = posteriorHaplotype(model, allelesAt(rows[heldOutRows[h]], tags));
-        });
+        outcomes.tagsSum += computed.tagCounts[i];
+        const std::vector<PosteriorCall>& calls = computed.haplotypeCalls[i];
         for (std::size_t h = 0; h < heldOutRows.size(); ++h) {
           const std::size_t r = heldOutRows[h];
           const PersonRecord& row = rows[r];
@@ -357,13 +395,7 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
           tallyPosterior(model, call, settings.minPosterior, {row.typeKey},
                          ceilingOf[r] == row.typeKey, result.haplotypes);
         }
-        std::vector<std::vector<Genotype>> genotypes(people.size());
-        forEachIndex(threads, people.size(), [&](std::size_t p) {
-          genotypes[p] = genotypesOf(rows[people[p].first], rows[people[p].second], tags);
-        });
-        // Only the best-ranked candidate is counted.
-        const std::vector<PosteriorCall> diploidCalls =
-            posteriorDiploids(model, genotypes, threads, 1);
+        const std::vector<PosteriorCall>& diploidCalls = computed.personCalls[i];
         for (std::size_t p = 0; p < people.size(); ++p) {
           const auto [first, second] = people[p];
           const auto truth = truthOf(first, second);
