@@ -272,7 +272,10 @@ std::optional<PosteriorCall> DiploidScorer::callFromPairs(bool skipped) {
   double least = 0;  // of the sums that may rank
   if (candidates > ranked_) {
     const auto last = kept_.begin() + static_cast<std::ptrdiff_t>(ranked_ - 1);
-    std::nth_element(kept_.begin(), last, kept_.end(), std::greater<>());
+    if (ranked_ == 1)
+      std::iter_swap(kept_.begin(), std::max_element(kept_.begin(), kept_.end()));
+    else
+      std::nth_element(kept_.begin(), last, kept_.end(), std::greater<>());
     least = *last * (1 - std::ldexp(1.0, -30));
   }
   std::vector<std::pair<double, TypePair>> scores;
