@@ -9,8 +9,10 @@ std::vector<int> columnsNamed(const InputFile& file, const RunTables& tables) {
   std::size_t columnCount = tables.consensusColumns.columnCount;
   if (columnCount == 0) columnCount = tables.snpNames.size();
   std::unordered_map<std::string_view, std::vector<int>> columnsOf;
-  for (std::size_t c = 0; c < std::min(columnCount, tables.snpNames.size()); ++c)
-    columnsOf[withoutCarriageReturn(tables.snpNames[c])].push_back(static_cast<int>(c));
+  // The names walked in order (the index finds a name by walking to it).
+  auto name = tables.snpNames.begin();
+  for (std::size_t c = 0; c < std::min(columnCount, tables.snpNames.size()); ++c, ++name)
+    columnsOf[withoutCarriageReturn(*name)].push_back(static_cast<int>(c));
   std::vector<int> columns;
   // The list has the names file's shape: one name a line.
   std::vector<std::string_view> lines = readFile1(file);

@@ -13,7 +13,8 @@ namespace {
 
 std::string_view nameOf(const RunTables& tables, int column) {
   auto c = static_cast<std::size_t>(column);
-  return c < tables.snpNames.size() ? tables.snpNames[c] : std::string_view{};
+  return c < tables.snpNames.size() ? withoutCarriageReturn(tables.snpNames[c])
+                                    : std::string_view{};
 }
 
 // Pairs of one batch, about this many, are made at once.
@@ -31,6 +32,9 @@ void pairsTableInPieces(const RunTables& tables, const std::vector<int>& exclude
   std::sort(excluded.begin(), excluded.end());
   excluded.erase(std::unique(excluded.begin(), excluded.end()), excluded.end());
   const std::vector<int> chosenInOrder = chosenColumns(tables);
+  // The tags' names, found once: every row names some of them.
+  std::vector<std::string_view> chosenNames;
+  for (int column : chosenInOrder) chosenNames.push_back(nameOf(tables, column));
   sink(
       "label_a\tlabel_b\tconsensus_differs\tmembers_differ\tseparating_snps\tseparated\t"
       "separated_by\n");
@@ -53,11 +57,11 @@ void pairsTableInPieces(const RunTables& tables, const std::vector<int>& exclude
       const std::size_t separatedAt = text.size();
       text += "0\t";
       bool separated = false;
-      for (int column : chosenInOrder) {
-        auto c = static_cast<std::size_t>(column);
+      for (std::size_t k = 0; k < chosenInOrder.size(); ++k) {
+        auto c = static_cast<std::size_t>(chosenInOrder[k]);
         if (!tellsApart(x[c], y[c])) continue;
         if (separated) text += ',';
-        text += withoutCarriageReturn(nameOf(tables, column));
+        text += chosenNames[k];
         separated = true;
       }
       if (separated) text[separatedAt] = '1';
