@@ -5,6 +5,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <unordered_map>
 
 #include "io.h"
@@ -230,6 +231,54 @@ std::string allelesAt(const PersonRecord& row, const std::vector<int>& tags) {
   return alleles;
 }
 
+// Types one fold's held-out rows and people (pairs of them) on `threads`
+// threads: with the counting model, or with the posterior model for every
+// tag count of `sizes` (0: every tag).
+FoldCalls typeFold(const TrainedFold& fold, const std::vector<Unit>& heldOut,
+                   const PeopleTable& rows, const PeopleTable& trainingRows,
+                   const CvSettings& settings, bool realPeople, int foldNumber,
+                   std::span<const std::size_t> sizes, std::size_t threads) {
+  FoldCalls out;
+  for (const Unit& unit : heldOut)
+    out.heldOutRows.insert(out.heldOutRows.end(), unit.begin(), unit.end());
+  out.people = heldOutPeople(heldOut, realPeople, settings.seed, foldNumber);
+  const std::vector<std::size_t>& heldOutRows = out.heldOutRows;
+  const auto& people = out.people;
+  if (!settings.posterior) {
+    out.calls.resize(heldOutRows.size());
+    forEachIndex(threads, heldOutRows.size(), [&](std::size_t i) {
+      out.calls[i] = typeHaplotype(fold.model, allelesAt(rows[heldOutRows[i]], fold.tags),
+                                   settings.maxMismatch);
+    });
+    out.diploidCalls.resize(people.size());
+    forEachIndex(threads, people.size(), [&](std::size_t p) {
+      const auto [first, second] = people[p];
+      out.diploidCalls[p] = typeDiploid(
+          fold.model, genotypesOf(rows[first], rows[second], fold.tags), settings.maxMismatch);
+    });
+    return out;
+  }
+  for (std::size_t size : sizes) {
+    const std::size_t count = size == 0 ? fold.tags.size() : std::min(size, fold.tags.size());
+    const std::vector<int> tags(fold.tags.begin(),
+                                fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
+    out.models.push_back(posteriorModelOf(trainingRows, tags, settings.selection.errorRate, threads));
+    const PosteriorModel& model = out.models.back();
+    std::vector<PosteriorCall>& calls = out.haplotypeCalls.emplace_back(heldOutRows.size());
+    forEachIndex(threads, heldOutRows.size(), [&](std::size_t h) {
+      calls[h] = posteriorHaplotype(model, allelesAt(rows[heldOutRows[h]], tags));
+    });
+    std::vector<std::vector<Genotype>> genotypes(people.size());
+    forEachIndex(threads, people.size(), [&](std::size_t p) {
+      genotypes[p] = genotypesOf(rows[people[p].first], rows[people[p].second], tags);
+    });
+    // Only the best-ranked candidate is counted.
+    out.personCalls.push_back(posteriorDiploids(model, genotypes, threads, 1));
+    out.tagCounts.push_back(count);
+  }
+  return out;
+}
+
 }  // namespace
 
 CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigin>& origins,
@@ -288,45 +337,8 @@ CvResult crossValidate(const PeopleTable& rows, const std::vector<HaplotypeOrigi
   sizes.insert(sizes.end(), settings.sizes.begin(), settings.sizes.end());
   std::vector<FoldCalls> callsOf(folds);
   forEachPart(sideBySide, folds, [&](std::size_t f) {
-    const TrainedFold& fold = trained[f];
-    FoldCalls& out = callsOf[f];
-    for (const Unit& unit : heldOut[f]) out.heldOutRows.insert(out.heldOutRows.end(), unit.begin(), unit.end());
-    out.people = heldOutPeople(heldOut[f], result.realPeople, settings.seed, static_cast<int>(f));
-    const std::vector<std::size_t>& heldOutRows = out.heldOutRows;
-    const auto& people = out.people;
-    if (!settings.posterior) {
-      out.calls.resize(heldOutRows.size());
-      forEachIndex(threadsPerFold, heldOutRows.size(), [&](std::size_t i) {
-        out.calls[i] = typeHaplotype(fold.model, allelesAt(rows[heldOutRows[i]], fold.tags),
-                                     settings.maxMismatch);
-      });
-      out.diploidCalls.resize(people.size());
-      forEachIndex(threadsPerFold, people.size(), [&](std::size_t p) {
-        const auto [first, second] = people[p];
-        out.diploidCalls[p] = typeDiploid(
-            fold.model, genotypesOf(rows[first], rows[second], fold.tags), settings.maxMismatch);
-      });
-      return;
-    }
-    for (std::size_t size : sizes) {
-      const std::size_t count = size == 0 ? fold.tags.size() : std::min(size, fold.tags.size());
-      const std::vector<int> tags(fold.tags.begin(),
-                                  fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
-      out.models.push_back(
-          posteriorModelOf(trainingRows[f], tags, settings.selection.errorRate, threadsPerFold));
-      const PosteriorModel& model = out.models.back();
-      std::vector<PosteriorCall>& calls = out.haplotypeCalls.emplace_back(heldOutRows.size());
-      forEachIndex(threadsPerFold, heldOutRows.size(), [&](std::size_t h) {
-        calls[h] = posteriorHaplotype(model, allelesAt(rows[heldOutRows[h]], tags));
-      });
-      std::vector<std::vector<Genotype>> genotypes(people.size());
-      forEachIndex(threadsPerFold, people.size(), [&](std::size_t p) {
-        genotypes[p] = genotypesOf(rows[people[p].first], rows[people[p].second], tags);
-      });
-      // Only the best-ranked candidate is counted.
-      out.personCalls.push_back(posteriorDiploids(model, genotypes, threadsPerFold, 1));
-      out.tagCounts.push_back(count);
-    }
+    callsOf[f] = typeFold(trained[f], heldOut[f], rows, trainingRows[f], settings,
+                          result.realPeople, static_cast<int>(f), sizes, threadsPerFold);
   });
 
   for (std::size_t f = 0; f < folds; ++f) {
