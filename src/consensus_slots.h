@@ -104,7 +104,9 @@ class TypeDirectory {
  private:
   static constexpr std::size_t kShards = 64;
   static std::size_t shardOf(std::int64_t key) {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9e3779b97f4a7c15ULL) >> 58);
+    // The top 6 bits of the key, mixed: one of the 64 shards.
+    const std::uint64_t mixed = static_cast<std::uint64_t>(key) * 0x9e3779b97f4a7c15ULL;
+    return static_cast<std::size_t>(mixed >> 58);
   }
   struct Shard {
     std::mutex mutex;

@@ -55,7 +55,8 @@ void setCover(const ConsensusColumns& columns, const PairTable& pairTable,
   if (columns.typeCount == 0) return;
   rankColumns(columns.typeCount, columns.columnCount, snpTable, 1, [&](auto store) {
     ColumnReader reader(columns);
-    for (std::size_t c = 0; c < columns.columnCount; ++c) store(c, separatedPairs(reader.column(c)));
+    for (std::size_t c = 0; c < columns.columnCount; ++c)
+      store(c, separatedPairs(reader.column(c)));
   });
   setCoverHelp(columns, pairTable, snpTable, tagNum);
 }

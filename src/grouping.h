@@ -45,9 +45,8 @@ void castData2(PeopleTable& table, CastTable& castTable, double minAgreement = k
 // castData2's consensus without masking the rows: `table` keeps its
 // haplotypes, and a row's masked haplotype is its type's row of castTable.
 // A run then needs one table of its records, not two.
-void castConsensus(const PeopleTable& table, CastTable& castTable,
-                   double minAgreement = kUnanimous, const FoldedConsensus* folded = nullptr,
-                   std::size_t threads = 1);
+void castConsensus(const PeopleTable& table, CastTable& castTable, double minAgreement = kUnanimous,
+                   const FoldedConsensus* folded = nullptr, std::size_t threads = 1);
 
 // The consensus of each group of consecutive rows, `groupSizes` rows each:
 // at each column the allele x that at least the fraction `minAgreement` of

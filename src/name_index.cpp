@@ -34,9 +34,9 @@ void rejectFirstNul(const InputFile& file, std::string_view text) {
 // Marks where every line whose number is a multiple of `every` starts (the
 // byte after the newline before it) and counts the names ending in a CR,
 // the pieces on any thread.
-std::vector<CrEndings> fillMarks(const InputFile& file, std::string_view text,
-                                 std::uint64_t* marks, std::size_t every,
-                                 std::span<const std::size_t> linesBefore, std::size_t threads) {
+std::vector<CrEndings> fillMarks(const InputFile& file, std::string_view text, std::uint64_t* marks,
+                                 std::size_t every, std::span<const std::size_t> linesBefore,
+                                 std::size_t threads) {
   const std::size_t parts = linesBefore.size();
   std::vector<CrEndings> endings(parts);
   forEachPart(threads, parts, [&](std::size_t i) {

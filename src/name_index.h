@@ -50,7 +50,8 @@ class NameIndex {
     }
     std::string_view operator[](difference_type n) const { return *(*this + n); }
     Iterator& operator++() {
-      if (start_ == kUnknown && names_ != nullptr && names_->marked()) start_ = names_->startOf(at_);
+      if (start_ == kUnknown && names_ != nullptr && names_->marked())
+        start_ = names_->startOf(at_);
       if (start_ != kUnknown) start_ = names_->nextStart(start_);
       ++at_;
       return *this;

@@ -41,8 +41,7 @@ void runStages(const InputFile& peopleFile, const InputFile& namesFile, RunTable
   t.tagNum = 0;
   const bool unanimous = t.minAgreement >= kUnanimous;
   // Parse and check the people file; on the way, fold each type's unanimous consensus.
-  t.warnings =
-      readFile(peopleFile, t.people, t.counts, t.threads, unanimous ? &t.folded : nullptr);
+  t.warnings = readFile(peopleFile, t.people, t.counts, t.threads, unanimous ? &t.folded : nullptr);
   // The names, one a line, and what does not fit the people file.
   t.snpNames = indexNames(namesFile, t.threads);
   for (auto& warning : namesFileWarnings(peopleFile, t.people, namesFile, t.snpNames))

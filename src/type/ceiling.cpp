@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "shared/alleles.h"
-#include "shared/kernels.h"
 #include "shared/fresh_memory.h"
+#include "shared/kernels.h"
 #include "shared/parallel.h"
 #include "shared/text_fields.h"
 
@@ -44,7 +44,8 @@ struct AlleleSet {
   std::size_t rank(char allele) const {
     const auto byte = static_cast<unsigned char>(allele);
     std::size_t below = 0;
-    for (std::size_t w = 0; w < (byte >> 6); ++w) below += static_cast<std::size_t>(std::popcount(words[w]));
+    for (std::size_t w = 0; w < (byte >> 6); ++w)
+      below += static_cast<std::size_t>(std::popcount(words[w]));
     return below + static_cast<std::size_t>(
                        std::popcount(words[byte >> 6] & ((std::uint64_t{1} << (byte & 63)) - 1)));
   }
@@ -198,8 +199,8 @@ std::size_t NeighbourPanel::distance(std::size_t x, std::size_t y, std::size_t b
   return count;
 }
 
-NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel,
-                                 std::span<const std::size_t> training, std::size_t threads)
+NeighbourSearch::NeighbourSearch(const NeighbourPanel& panel, std::span<const std::size_t> training,
+                                 std::size_t threads)
     : panel_(panel), groupOfDistinct_(panel.distinctHaplotypes(), SIZE_MAX) {
   for (std::size_t row : training) {
     std::size_t& group = groupOfDistinct_[panel.distinctOf(row)];
@@ -237,7 +238,8 @@ void NeighbourSearch::formClusters(std::size_t threads) {
   // the groups of them, so that measuring the pivots costs no more than the
   // groups left to compare.
   const auto pivots = std::min<std::size_t>(
-      kMostPivots, static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups_.size())))));
+      kMostPivots,
+      static_cast<std::size_t>(std::ceil(std::sqrt(static_cast<double>(groups_.size())))));
   std::vector<std::int64_t> keys;
   for (const Group& group : groups_) {
     if (clusters_.size() == pivots) break;
@@ -279,8 +281,8 @@ void NeighbourSearch::formClusters(std::size_t threads) {
     std::size_t nearestPivot = SIZE_MAX;
     for (std::size_t j = 0; j < clusters_.size(); ++j)
       if (j != k)
-        nearestPivot = std::min(
-            nearestPivot, panel_.distance(clusters_[k].pivot, clusters_[j].pivot, SIZE_MAX));
+        nearestPivot = std::min(nearestPivot,
+                                panel_.distance(clusters_[k].pivot, clusters_[j].pivot, SIZE_MAX));
     tight += nearestPivot != SIZE_MAX && 2 * clusters_[k].radius < nearestPivot;
   }
   if (2 * tight <= clusters_.size()) clusters_.clear();

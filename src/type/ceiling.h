@@ -98,7 +98,7 @@ class NeighbourSearch {
 
   const NeighbourPanel& panel_;
   std::vector<Group> groups_;  // most carried first
-  std::vector<Cluster> clusters_;  // empty where the distance is no metric
+  std::vector<Cluster> clusters_;             // empty where the distance is no metric
   std::vector<std::size_t> groupOfDistinct_;  // SIZE_MAX where no training row carries it
 };
 

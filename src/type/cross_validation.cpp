@@ -262,7 +262,8 @@ FoldCalls typeFold(const TrainedFold& fold, const std::vector<Unit>& heldOut,
     const std::size_t count = size == 0 ? fold.tags.size() : std::min(size, fold.tags.size());
     const std::vector<int> tags(fold.tags.begin(),
                                 fold.tags.begin() + static_cast<std::ptrdiff_t>(count));
-    out.models.push_back(posteriorModelOf(trainingRows, tags, settings.selection.errorRate, threads));
+    out.models.push_back(
+        posteriorModelOf(trainingRows, tags, settings.selection.errorRate, threads));
     const PosteriorModel& model = out.models.back();
     std::vector<PosteriorCall>& calls = out.haplotypeCalls.emplace_back(heldOutRows.size());
     forEachIndex(threads, heldOutRows.size(), [&](std::size_t h) {

@@ -65,7 +65,10 @@ std::vector<RankedType> rankScores(std::vector<std::pair<double, TypePair>>& sco
 
 DiploidScorer::DiploidScorer(const PosteriorModel& model, const PatternCodes& coded,
                              std::size_t ranked)
-    : model_(model), coded_(coded), rates_(model.errorRate), ranked_(std::max<std::size_t>(ranked, 1)) {
+    : model_(model),
+      coded_(coded),
+      rates_(model.errorRate),
+      ranked_(std::max<std::size_t>(ranked, 1)) {
   const std::size_t types = model.keys.size();
   sums_.assign(types * types, 0);
   for (double count : model.patternCount) logCounts_.push_back(std::log(count));

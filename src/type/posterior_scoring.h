@@ -105,8 +105,8 @@ class DiploidScorer {
   std::vector<std::uint32_t> byBound_;       // patterns, highest bound first
   std::vector<double> sortedBounds_;         // bounds_ in that order
   std::vector<std::uint32_t> partners_;
-  std::vector<const double*> rows_;          // per tag, from loadRows
-  std::vector<double> kept_;                 // sums of the candidates, for ranking
+  std::vector<const double*> rows_;  // per tag, from loadRows
+  std::vector<double> kept_;         // sums of the candidates, for ranking
 };
 
 }  // namespace tagsnp::type::scoring
