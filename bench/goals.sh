@@ -231,6 +231,15 @@ goal_cv() {
   done
 }
 
+# The median milliseconds per sample of the commands PREFIX_1000,
+# PREFIX_10000 and PREFIX_40000 in DIR's rounds, as "a / b / c".
+ms_per_sample() {  # DIR PREFIX
+  local size
+  for size in 1000 10000 40000; do
+    median_round "$1" 1 "$(awk -v n="$size" 'BEGIN { print 1000 / n }')" "$2_$size"
+  done | awk '{ printf "%s%s", (NR > 1 ? " / " : ""), ($1 ~ /^[0-9.]+$/) ? sprintf("%.3g", $1) : $1 }'
+}
+
 goal_scaling() {
   local dir=$work/goal-scaling typing=$work/typing values per_sample size
   make_typing_inputs
@@ -242,9 +251,7 @@ goal_scaling() {
     unset -n typing_command
   done
   rounds "$dir" +typing_1000 +typing_10000 +typing_40000
-  per_sample=$(for size in 1000 10000 40000; do
-      median_round "$dir" 1 "$(awk -v n="$size" 'BEGIN { print 1000 / n }')" "typing_$size"; done |
-      awk '{ printf "%s%s", (NR > 1 ? " / " : ""), ($1 ~ /^[0-9.]+$/) ? sprintf("%.3g", $1) : $1 }')
+  per_sample=$(ms_per_sample "$dir" typing)
   mapfile -t values < <(per_round "$dir" 1 0.025 typing_40000 typing_1000)
   goal_row "typing (\`--vcf\`, 20 tags) linear in people: time per person at 40,000 ≤ 1.3× at 1,000" \
     "$(summary '%.2f×' "${values[@]}"); ms per person at 1,000 / 10,000 / 40,000: $per_sample" 1.3 "${values[@]}"
@@ -259,9 +266,7 @@ goal_scaling() {
     unset -n cv_command
   done
   rounds "$dir" cv_1000 cv_10000 cv_40000
-  per_sample=$(for size in 1000 10000 40000; do
-      median_round "$dir" 1 "$(awk -v n="$size" 'BEGIN { print 1000 / n }')" "cv_$size"; done |
-      awk '{ printf "%s%s", (NR > 1 ? " / " : ""), ($1 ~ /^[0-9.]+$/) ? sprintf("%.3g", $1) : $1 }')
+  per_sample=$(ms_per_sample "$dir" cv)
   mapfile -t values < <(per_round "$dir" 1 0.025 cv_40000 cv_1000)
   goal_row "\`--cv 5 --method greedy\` (L = 1,000, T = 100) linear in haplotypes: time per haplotype at 40,000 ≤ 1.3× at 1,000" \
     "$(summary '%.2f×' "${values[@]}"); ms per haplotype at 1,000 / 10,000 / 40,000: $per_sample" 1.3 "${values[@]}"

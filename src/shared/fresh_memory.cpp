@@ -26,7 +26,7 @@ void populateOnThreads(void* begin, std::size_t size, std::size_t threads) {
   forEachPart(parts, parts, [&](std::size_t i) {
     const Range range = partOf(bytes, parts, i);
     const auto partFrom = (from + range.begin) & ~(page - 1);
-    const auto partTo = i + 1 == parts ? to : (from + range.end) & ~(page - 1);
+    const auto partTo = (from + range.end) & ~(page - 1);  // `to` for the last part
     if (partTo > partFrom)
       ::madvise(reinterpret_cast<void*>(partFrom), partTo - partFrom, MADV_POPULATE_WRITE);
   });

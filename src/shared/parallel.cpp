@@ -48,6 +48,15 @@ std::size_t threadsFor(std::size_t requested) {
   return availableCpus();
 }
 
+void forEachIndex(std::size_t threads, std::size_t count,
+                  const std::function<void(std::size_t)>& each) {
+  const std::size_t parts = std::min(count, std::max<std::size_t>(threads, 1) * 8);
+  forEachPart(threads, parts, [&](std::size_t part) {
+    const Range range = partOf(count, parts, part);
+    for (std::size_t i = range.begin; i < range.end; ++i) each(i);
+  });
+}
+
 void forEachPart(std::size_t threads, std::size_t parts,
                  const std::function<void(std::size_t)>& part) {
   if (parts == 0) return;

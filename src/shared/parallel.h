@@ -28,6 +28,11 @@ std::size_t threadsFor(std::size_t requested);
 void forEachPart(std::size_t threads, std::size_t parts,
                  const std::function<void(std::size_t)>& part);
 
+// Runs each(i) for every i in [0, count) on up to `threads` threads, in
+// chunks of consecutive indices, a few a thread, to balance the load.
+void forEachIndex(std::size_t threads, std::size_t count,
+                  const std::function<void(std::size_t)>& each);
+
 // Threads kept for a loop that runs many small jobs one after another,
 // where starting threads for each would cost more than the job.
 class ThreadTeam {

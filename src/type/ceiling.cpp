@@ -127,7 +127,7 @@ NeighbourPanel::NeighbourPanel(std::span<const PersonRecord> rows, std::size_t t
   ones_.assign(words_, ~std::uint64_t{0});
   std::vector<AlleleSet> alphabetOf(kept.size());  // the kept columns' side by side
   for (std::size_t i = 0; i < kept.size(); ++i) alphabetOf[i] = alphabet[kept[i]];
-  forEachPart(threads, rows.size(), [&](std::size_t r) {
+  forEachIndex(threads, rows.size(), [&](std::size_t r) {
     std::uint64_t* bits = bits_.data() + r * stride_;
     const std::string_view haplotype = haplotypes[r];
     // Each word of every plane gathered in registers, then stored once.
@@ -251,21 +251,17 @@ void NeighbourSearch::formClusters(std::size_t threads) {
   // Each group joins its nearest pivot (the first of equals), the groups
   // measured on any thread, joined in order.
   std::vector<std::pair<std::size_t, std::size_t>> home(groups_.size());  // cluster, distance
-  forEachPart(threads, std::min(groups_.size(), 8 * threads), [&](std::size_t part) {
-    const Range range = partOf(groups_.size(), std::min(groups_.size(), 8 * threads), part);
-    for (std::size_t g = range.begin; g < range.end; ++g) {
-      std::size_t nearest = 0;
-      std::size_t nearestDistance = SIZE_MAX;
-      for (std::size_t k = 0; k < clusters_.size(); ++k) {
-        const std::size_t d =
-            panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
-        if (d < nearestDistance) {
-          nearest = k;
-          nearestDistance = d;
-        }
+  forEachIndex(threads, groups_.size(), [&](std::size_t g) {
+    std::size_t nearest = 0;
+    std::size_t nearestDistance = SIZE_MAX;
+    for (std::size_t k = 0; k < clusters_.size(); ++k) {
+      const std::size_t d = panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
+      if (d < nearestDistance) {
+        nearest = k;
+        nearestDistance = d;
       }
-      home[g] = {nearest, nearestDistance};
     }
+    home[g] = {nearest, nearestDistance};
   });
   for (std::size_t g = 0; g < groups_.size(); ++g) {
     Cluster& cluster = clusters_[home[g].first];

@@ -8,12 +8,15 @@
 // two haplotypes apart and are left out. Identical haplotypes are merged,
 // so that a search visits each distinct training haplotype once, and a
 // distance is abandoned as soon as it exceeds the kNeighbours-th best so
-// far. Where nothing is masked the distance is a metric, and the search
-// skips groups the triangle inequality puts beyond that bound: each group
+// far. Where nothing is masked the distance is a metric: each group
 // belongs to its nearest pivot (a haplotype of each of up to kMostPivots
-// types), and a held-out haplotype's distances to the pivots bound its
-// distance to every group, so that most of a fold is never compared. The
-// call is the same as nearestNeighbourCall's over the rows.
+// types), and where those clusters are tight a held-out haplotype's
+// distances to the pivots bound its distance to every group, so that most
+// of a fold is never compared. Otherwise a first look at every group (a
+// distance stopped after its first block is at most the whole) gives lower
+// bounds, and only the groups within the bound are measured in full. The
+// order of the search never changes the call, which is the same as
+// nearestNeighbourCall's over the rows.
 #pragma once
 
 #include <cstddef>

@@ -212,17 +212,6 @@ std::vector<Genotype> genotypesOf(const PersonRecord& first, const PersonRecord&
   return genotypes;
 }
 
-// Runs each(i) for every i in [0, count) on up to `threads` threads, in
-// chunks small enough to balance the load.
-void forEachIndex(std::size_t threads, std::size_t count,
-                  const std::function<void(std::size_t)>& each) {
-  const std::size_t parts = std::min(count, threads * 8);
-  forEachPart(threads, parts, [&](std::size_t part) {
-    const Range range = partOf(count, parts, part);
-    for (std::size_t i = range.begin; i < range.end; ++i) each(i);
-  });
-}
-
 // The alleles of a panel row at the tags.
 std::string allelesAt(const PersonRecord& row, const std::vector<int>& tags) {
   std::string alleles;

@@ -109,13 +109,9 @@ void DiploidScorer::fillTable(std::span<const Genotype> genotypes) {
 }
 
 // log (c_p c_q L(g | p, q)), doubled for p != q: both orders.
-double DiploidScorer::pairValue(std::size_t p, std::size_t q) const {
-  const std::size_t tags = model_.tags;
-  const std::uint8_t* x = coded_.codes.data() + p * tags;
-  const std::uint8_t* y = coded_.codes.data() + q * tags;
-  double sum = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
-  for (std::size_t k = 0; k < tags; ++k) sum += table_[coded_.offset[k] + x[k] * sides_[k] + y[k]];
-  return sum;
+double DiploidScorer::pairValue(std::size_t p, std::size_t q) {
+  loadRows(p);
+  return pairValueFromRows(p, q);
 }
 
 void DiploidScorer::loadRows(std::size_t p) {
@@ -126,10 +122,14 @@ void DiploidScorer::loadRows(std::size_t p) {
     rows_[k] = table_.data() + coded_.offset[k] + x[k] * sides_[k];
 }
 
+double DiploidScorer::pairStart(std::size_t p, std::size_t q) const {
+  return logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
+}
+
 double DiploidScorer::pairValueFromRows(std::size_t p, std::size_t q) const {
   const std::size_t tags = model_.tags;
   const std::uint8_t* y = coded_.codes.data() + q * tags;
-  double sum = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
+  double sum = pairStart(p, q);
   for (std::size_t k = 0; k < tags; ++k) sum += rows_[k][y[k]];
   return sum;
 }
@@ -143,14 +143,14 @@ void DiploidScorer::fillValues() {
     while (end < pairs_.size() && pairs_[end].first == p) ++end;
     loadRows(p);
     std::size_t i = begin;
-    // Four sums side by side: independent chains, each in pairValue's order.
+    // Four sums side by side: independent chains, each in pairValueFromRows' order.
     for (; i + 4 <= end; i += 4) {
       double sums[4];
       const std::uint8_t* y[4];
       for (std::size_t j = 0; j < 4; ++j) {
         const std::size_t q = pairs_[i + j].second;
         y[j] = coded_.codes.data() + q * tags;
-        sums[j] = logCounts_[p] + logCounts_[q] + (p == q ? 0 : std::log(2.0));
+        sums[j] = pairStart(p, q);
       }
       for (std::size_t k = 0; k < tags; ++k) {
         const double* row = rows_[k];
@@ -273,19 +273,17 @@ std::optional<PosteriorCall> DiploidScorer::callFromPairs(bool skipped) {
     if (sums_[index] > 0) kept_.push_back(sums_[index]);
   const std::size_t candidates = kept_.size();
   double least = 0;  // of the sums that may rank
-  if (candidates > ranked_) {
+  double lastRankedLog = kMinusInfinity;
+  if (candidates >= ranked_) {
     const auto last = kept_.begin() + static_cast<std::ptrdiff_t>(ranked_ - 1);
     if (ranked_ == 1)
       std::iter_swap(kept_.begin(), std::max_element(kept_.begin(), kept_.end()));
     else
       std::nth_element(kept_.begin(), last, kept_.end(), std::greater<>());
     least = *last * (1 - std::ldexp(1.0, -30));
+    lastRankedLog = std::log(*last);
   }
   std::vector<std::pair<double, TypePair>> scores;
-  double lastRankedLog = kMinusInfinity;
-  if (candidates >= ranked_ && candidates > 0)
-    lastRankedLog = std::log(candidates > ranked_ ? kept_[ranked_ - 1]
-                                                  : *std::min_element(kept_.begin(), kept_.end()));
   for (std::size_t index : touched_) {
     if (sums_[index] > 0 && sums_[index] >= least)
       scores.push_back({std::log(sums_[index]),

@@ -75,13 +75,15 @@ class DiploidScorer {
  private:
   double logAllele(char observed, std::size_t k, std::size_t code) const;
   void fillTable(std::span<const Genotype> genotypes);
-  double pairValue(std::size_t p, std::size_t q) const;
-  // pairValue's sum, bit for bit, from pattern p's rows of the pair table
-  // (loadRows), so that a run of pairs with one p looks each row up once.
+  double pairValue(std::size_t p, std::size_t q);
+  // The sum from pattern p's rows of the pair table (loadRows), so that a
+  // run of pairs with one p looks each row up once; pairStart is the part
+  // before the tags, and every sum adds the tags in the same order.
   void loadRows(std::size_t p);
+  double pairStart(std::size_t p, std::size_t q) const;
   double pairValueFromRows(std::size_t p, std::size_t q) const;
   // values_ for every pair of pairs_: per run of one p, four pairs at a
-  // time, each summed in pairValue's order.
+  // time, each summed in pairValueFromRows' order.
   void fillValues();
   // The call from the pairs in pairs_ (in pattern order) and their values.
   // Nothing where pairs were skipped and the ranked candidates weigh too
