@@ -255,7 +255,8 @@ void NeighbourSearch::formClusters(std::size_t threads) {
     std::size_t nearest = 0;
     std::size_t nearestDistance = SIZE_MAX;
     for (std::size_t k = 0; k < clusters_.size(); ++k) {
-      const std::size_t d = panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
+      const std::size_t d =
+          panel_.distance(groups_[g].representative, clusters_[k].pivot, SIZE_MAX);
       if (d < nearestDistance) {
         nearest = k;
         nearestDistance = d;
