@@ -4,6 +4,7 @@
 
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/hts_log.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
 #include <sys/stat.h>
@@ -35,6 +36,20 @@ struct TabixDestroyer {
 };
 struct IteratorDestroyer {
   void operator()(hts_itr_t* iterator) const { hts_itr_destroy(iterator); }
+};
+
+// htslib prints its own message when a file or an index is missing; the
+// error raised then says the same thing in this tool's words, so silence it
+// meanwhile. Elsewhere its messages stay on, as detail before this tool's.
+class QuietHtsLog {
+ public:
+  QuietHtsLog() : saved_(hts_get_log_level()) { hts_set_log_level(HTS_LOG_OFF); }
+  ~QuietHtsLog() { hts_set_log_level(saved_); }
+  QuietHtsLog(const QuietHtsLog&) = delete;
+  QuietHtsLog& operator=(const QuietHtsLog&) = delete;
+
+ private:
+  htsLogLevel saved_;
 };
 
 using HtsFile = std::unique_ptr<htsFile, HtsFileCloser>;

@@ -2,53 +2,27 @@
 
 #include <htslib/bgzf.h>
 #include <htslib/hts.h>
-#include <htslib/hts_log.h>
 #include <htslib/kseq.h>
 #include <htslib/kstring.h>
-#include <htslib/tbx.h>
 #include <htslib/vcf.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "panel/hts_handles.h"
 #include "panel/parallel_parse.h"
 #include "panel/read_ahead.h"
+#include "panel/vcf_index.h"
 #include "panel/vcf_record.h"
 #include "shared/diagnostics.h"
 
 namespace tagsnp::panel {
 
 namespace {
-
-// htslib prints its own message when a file or an index is missing; the
-// error raised here says the same thing in this tool's words, so silence it
-// meanwhile. Elsewhere its messages stay on, as detail before this tool's.
-class QuietHtsLog {
- public:
-  QuietHtsLog() : saved_(hts_get_log_level()) { hts_set_log_level(HTS_LOG_OFF); }
-  ~QuietHtsLog() { hts_set_log_level(saved_); }
-  QuietHtsLog(const QuietHtsLog&) = delete;
-  QuietHtsLog& operator=(const QuietHtsLog&) = delete;
-
- private:
-  htsLogLevel saved_;
-};
-
-// One merged region as the index numbers it: 0-based start, 1-based end.
-struct IndexQuery {
-  int tid;
-  hts_pos_t begin;
-  hts_pos_t end;
-};
 
 // A parse worker's own copy of the header, and its record.
 struct WorkerState {
@@ -64,8 +38,7 @@ struct VcfSource::Reader {
   HtsFile file;
   VcfHeader header;
   VcfRecord record{bcf_init()};
-  std::unique_ptr<hts_idx_t, IndexDestroyer> bcfIndex;
-  std::unique_ptr<tbx_t, TabixDestroyer> tabixIndex;
+  VcfIndex index;
   std::unique_ptr<hts_itr_t, IteratorDestroyer> iterator;
   std::vector<IndexQuery> queries;  // in file order
   bool indexed = false;             // read through `queries`, else as a stream
@@ -103,101 +76,18 @@ struct VcfSource::Reader {
                                          std::to_string(lastPos)});
   }
 
-  // The index files that may lie beside the data.
-  std::vector<std::string> indexSuffixes() const {
-    if (hts_get_format(file.get())->format == bcf) return {".csi"};
-    return {".tbi", ".csi"};
-  }
-
-  // An index file beside the data that could not be loaded: named as
-  // unreadable, not as missing.
-  void checkNoUnreadableIndex(const std::string& needsIndex) const {
-    const auto suffixes = indexSuffixes();
-    for (const auto& suffix : suffixes) {
-      const std::string index = path + suffix;
-      if (::access(index.c_str(), F_OK) != 0) continue;
-      const bool readable = ::access(index.c_str(), R_OK) == 0;
-      throw Error({path, "",
-                   needsIndex + "but " + index + " is unreadable" +
-                       (readable ? " (damaged, or not an index of this file)"
-                                 : std::string(": ") + std::strerror(errno)) +
-                       "; make it again with " +
-                       (suffixes.size() == 1 ? "bcftools index" : "tabix -p vcf")});
-    }
-  }
-
-  // Loads the index of a BCF or bgzip VCF file; false when it has none.
-  bool loadIndex() {
-    if (path == "-") return false;
-    const auto format = hts_get_format(file.get());
-    QuietHtsLog quiet;
-    if (format->format == bcf)
-      bcfIndex.reset(bcf_index_load(path.c_str()));
-    else if (format->compression == bgzf)
-      tabixIndex.reset(tbx_index_load(path.c_str()));
-    return bcfIndex || tabixIndex;
-  }
-
-  void openIndex(const std::string& regionOption) {
-    const auto format = hts_get_format(file.get());
-    const std::string needsIndex = regionOption + " needs an index, ";
-    if (path == "-") throw Error({path, "", needsIndex + "which standard input cannot have"});
-    if (loadIndex()) return;
-    if (format->format == bcf) {
-      checkNoUnreadableIndex(needsIndex);
-      throw Error({path, "", needsIndex + "but " + path + ".csi was not found"});
-    }
-    if (format->compression != bgzf) {
-      throw Error({path, "",
-                   needsIndex + "and only a bgzip-compressed file can have one (bgzip it, "
-                                "then index it with tabix -p vcf)"});
-    }
-    checkNoUnreadableIndex(needsIndex);
-    throw Error({path, "",
-                 needsIndex + "but neither " + path + ".tbi nor " + path +
-                     ".csi was found (make one with tabix -p vcf)"});
-  }
-
-  // The chromosomes that have variants in the index, in its order.
-  std::vector<std::string> indexedChromosomes() const {
-    int count = 0;
-    const char** names = bcfIndex ? bcf_index_seqnames(bcfIndex.get(), header.get(), &count)
-                                  : tbx_seqnames(tabixIndex.get(), &count);
-    std::vector<std::string> chromosomes(names, names + count);
-    free(names);
-    return chromosomes;
-  }
-
-  // Looks the merged regions up in the index, in file order.
-  // With `skipAbsent`, regions on chromosomes the index lacks are dropped;
-  // else they are an error.
+  // Reads only the merged regions, through the index.
   void planQueries(const std::vector<Region>& regions, const std::string& regionOption,
-                   bool skipAbsent = false) {
+                   bool skipAbsent) {
+    queries = index.plan(header.get(), path, regions, regionOption, skipAbsent);
     indexed = true;
-    const auto inIndex = indexedChromosomes();
-    const std::unordered_set<std::string> present(inIndex.begin(), inIndex.end());
-    for (const auto& region : mergeRegions(regions)) {
-      if (!present.contains(region.chrom) && skipAbsent) continue;
-      if (!present.contains(region.chrom))
-        throw Error({path, "", chromosomeNotInFile(region.chrom, regionOption, path, inIndex)});
-      const int tid = bcfIndex ? bcf_hdr_name2id(header.get(), region.chrom.c_str())
-                               : tbx_name2id(tabixIndex.get(), region.chrom.c_str());
-      const hts_pos_t end = std::min<std::int64_t>(region.end, HTS_POS_MAX);
-      queries.push_back({tid, std::min<std::int64_t>(region.start - 1, end), end});
-    }
-    std::sort(queries.begin(), queries.end(), [](const IndexQuery& a, const IndexQuery& b) {
-      return a.tid != b.tid ? a.tid < b.tid : a.begin < b.begin;
-    });
   }
 
   // Reads the next record of the stream or of the current index query
   // into `record`: status as bcf_read gives it.
   int readNext() {
     if (!iterator) return bcf_read(file.get(), header.get(), record.get());
-    if (bcfIndex) return bcf_itr_next(file.get(), iterator.get(), record.get());
-    const int status = tbx_itr_next(file.get(), tabixIndex.get(), iterator.get(), &line);
-    if (status >= 0 && vcf_parse1(&line, header.get(), record.get()) < 0) failReading();
-    return status;
+    return index.next(file.get(), header.get(), iterator.get(), record.get(), &line);
   }
 
   // Whether the stream keeps the state's record: its POS lies in a region
@@ -269,9 +159,7 @@ struct VcfSource::Reader {
       if (indexed && !iterator) {
         if (nextQuery == queries.size()) return false;
         const auto& query = queries[nextQuery++];
-        iterator.reset(bcfIndex
-                           ? bcf_itr_queryi(bcfIndex.get(), query.tid, query.begin, query.end)
-                           : tbx_itr_queryi(tabixIndex.get(), query.tid, query.begin, query.end));
+        iterator.reset(index.query(query));
         if (!iterator) throw Error({path, "", "cannot look up a region in the index"});
       }
       const int status = readNext();
@@ -369,8 +257,8 @@ VcfSource::VcfSource(std::string path, const std::vector<Region>& regions,
   reader.own = parseStateOf(reader.header.get(), reader.record.get());
   reader.undeclared.emplace(reader.file.get(), reader.header.get(), reader.path);
   if (!regions.empty()) {
-    reader.openIndex(regionOption);
-    reader.planQueries(regions, regionOption);
+    reader.index.open(reader.file.get(), reader.path, regionOption);
+    reader.planQueries(regions, regionOption, false);
   }
 }
 
@@ -382,11 +270,12 @@ void VcfSource::codeWith(Coder coder) { reader_->coder = std::move(coder); }
 
 bool VcfSource::readOnly(const std::vector<Region>& regions, const std::string& option) {
   auto& reader = *reader_;
-  if (reader.loadIndex()) {
+  if (reader.index.load(reader.file.get(), reader.path)) {
     reader.planQueries(regions, "", true);
     return true;
   }
-  reader.checkNoUnreadableIndex(option + " reads through an index when the file has one, ");
+  VcfIndex::checkNoUnreadableIndex(reader.file.get(), reader.path,
+                                   option + " reads through an index when the file has one, ");
   for (auto& region : mergeRegions(regions)) reader.kept[region.chrom].push_back(std::move(region));
   reader.filtered = true;
   return false;
@@ -394,7 +283,7 @@ bool VcfSource::readOnly(const std::vector<Region>& regions, const std::string& 
 
 std::vector<std::string> VcfSource::chromosomes() const {
   const auto& reader = *reader_;
-  if (reader.indexed) return reader.indexedChromosomes();
+  if (reader.indexed) return reader.index.chromosomes(reader.header.get());
   std::vector<std::string> met = reader.own.chromosomes;
   for (const auto& worker : reader.workers)
     for (const auto& chrom : worker.state.chromosomes)
